@@ -1,0 +1,67 @@
+// The text console: standard output for text, standard input for keys and lines.
+// Output is collected and handed to the terminal before any wait for input and at the
+// end; a failed write stops the system with runtime error 101.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "real.h"
+
+namespace viereck::platform {
+
+// A real written with a width and a number of decimals, e.g. Fixed{x, 5, 1}.
+struct Fixed {
+  Real Value;
+  int Width;
+  int Decimals;
+};
+
+void ConsoleAppend(std::string_view text);
+void ConsoleAppend(char c);
+void ConsoleAppend(long long value);
+inline void ConsoleAppend(int value) { ConsoleAppend(static_cast<long long>(value)); }
+void ConsoleAppend(Fixed number);
+
+// Hands the collected text on; written at once when the buffer is full.
+void ConsoleFlush();
+
+template <class... Pieces>
+void ConsoleWrite(const Pieces&... pieces) {
+  (ConsoleAppend(pieces), ...);
+}
+
+// As ConsoleWrite, then CR LF.
+template <class... Pieces>
+void ConsoleWriteLn(const Pieces&... pieces) {
+  (ConsoleAppend(pieces), ...);
+  ConsoleAppend(std::string_view("\r\n"));
+}
+
+// Reads one line with editing (printable characters up to 126, Backspace, Esc clears,
+// Enter ends, other keys ignored), echoing as typed. The first `capacity` characters go
+// to `into`; returns how many. At the end of input it returns what it has.
+std::size_t ConsoleReadLn(char* into, std::size_t capacity);
+void ConsoleReadLn();
+
+// Clears the text screen (on a terminal); the cursor goes to the top left.
+void ClearScreen();
+
+// True when a key waits to be read; never waits. False for ever once input has ended
+// and no other keyboard is attached.
+bool KeyAvailable();
+
+// Waits for a key and returns one character, not echoed. A function or cursor key gives
+// 0 and then its key code (F1-F10 59-68, Home 71, Up 72, PgUp 73, Left 75, Right 77,
+// End 79, Down 80, PgDn 81, Ins 82, Del 83). Returns 0 at once when input has ended.
+// Ctrl-C stops the system as Ctrl-Break.
+char ReadKeyChar();
+
+// A second keyboard beside standard input: the picture's window. While a pump is set,
+// waits call it regularly and keys can still come although standard input has ended.
+using KeyPump = void (*)();
+void SetKeyPump(KeyPump pump);
+// Called by a pump: queues one key character (Ctrl-C here is Ctrl-Break too).
+void PushKey(char c);
+
+}  // namespace viereck::platform

@@ -1,0 +1,196 @@
+#include "runtime_error.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fenv.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console_internal.h"
+
+namespace viereck::platform {
+namespace {
+
+constexpr int kMaxHooks = 8;
+constinit ExitHook hooks[kMaxHooks] = {};
+constinit volatile sig_atomic_t hook_count = 0;
+constexpr int kTrappedFaults = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
+
+void WriteAllTo(int fd, const char* text, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, text, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    text += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+// The console line goes to standard output; when that cannot take it (the very
+// failure being reported, say), standard error gets it instead.
+void WriteFinalLine(const char* text, size_t length) {
+  ssize_t n = write(STDOUT_FILENO, text, length);
+  if (n != static_cast<ssize_t>(length)) WriteAllTo(STDERR_FILENO, text, length);
+}
+
+int FaultCode(int si_code) {
+  switch (si_code) {
+    case FPE_INTDIV:
+    case FPE_FLTDIV:
+      return 200;
+    case FPE_INTOVF:
+    case FPE_FLTOVF:
+      return 205;
+    default:
+      return 207;
+  }
+}
+
+// Names a place as function+offset (the executable exports its symbols) or, failing
+// that, as module+offset for addr2line.
+void DescribeAddress(void* address, char* out, size_t size) {
+  Dl_info info{};
+  if (address != nullptr && dladdr(address, &info) != 0) {
+    auto pc = reinterpret_cast<uintptr_t>(address);
+    if (info.dli_sname != nullptr && info.dli_saddr != nullptr) {
+      int status = -1;
+      char* pretty = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+      const char* name = status == 0 && pretty != nullptr ? pretty : info.dli_sname;
+      std::snprintf(out, size, "%s+0x%lx", name,
+                    static_cast<unsigned long>(pc - reinterpret_cast<uintptr_t>(info.dli_saddr)));
+      std::free(pretty);
+      return;
+    }
+    if (info.dli_fname != nullptr) {
+      const char* base = std::strrchr(info.dli_fname, '/');
+      std::snprintf(out, size, "%s+0x%lx", base != nullptr ? base + 1 : info.dli_fname,
+                    static_cast<unsigned long>(pc - reinterpret_cast<uintptr_t>(info.dli_fbase)));
+      return;
+    }
+  }
+  std::snprintf(out, size, "%p", address);
+}
+
+// A fault inside the maths library (sqrtl of a negative number) is reported at the
+// system's own function that called it: the first frame, from the fault outward, that
+// lies in the module holding this code.
+void* OwnFaultingPlace(void* fault) {
+  void* frames[64];
+  int count = backtrace(frames, 64);
+  int start = 0;
+  for (int i = 0; i < count; ++i)
+    if (frames[i] == fault) start = i;
+  Dl_info self{};
+  if (dladdr(reinterpret_cast<void*>(&DescribeAddress), &self) == 0) return fault;
+  for (int i = start; i < count; ++i) {
+    Dl_info info{};
+    if (dladdr(frames[i], &info) != 0 && info.dli_fbase == self.dli_fbase && info.dli_sname != nullptr) {
+      // A return address points after the call; step back into it.
+      return i == start ? frames[i] : static_cast<char*>(frames[i]) - 1;
+    }
+  }
+  return fault;
+}
+
+void OnArithmeticFault(int, siginfo_t* info, void*) {
+  // The x87 unit still holds the pending exception; clear it before anything else
+  // touches a floating-point register.
+  __asm__ volatile("fnclex");
+  fedisableexcept(FE_ALL_EXCEPT);
+  feclearexcept(FE_ALL_EXCEPT);
+  char where[256];
+  DescribeAddress(OwnFaultingPlace(info->si_addr), where, sizeof where);
+  RunError(FaultCode(info->si_code), where);
+}
+
+void OnInterrupt(int) { CtrlBreak(); }
+
+void OnTermination(int signal_number) {
+  RunExitHooks();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void Handle(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
+void AddExitHook(ExitHook hook) {
+  if (hook_count < kMaxHooks) {
+    hooks[hook_count] = hook;
+    hook_count = hook_count + 1;
+  }
+}
+
+void RunExitHooks() {
+  while (hook_count > 0) {
+    hook_count = hook_count - 1;
+    hooks[hook_count]();
+  }
+}
+
+void Terminate(int code) {
+  ConsoleFlushQuietly();
+  RunExitHooks();
+  _exit(code);
+}
+
+void RunError(int code, const char* where) {
+  ConsoleFlushQuietly();
+  RunExitHooks();
+  char line[320];
+  int length = std::snprintf(line, sizeof line, "Runtime error %03d at %s.\r\n", code, where);
+  if (length < 0) length = 0;
+  if (length >= static_cast<int>(sizeof line)) length = sizeof line - 1;
+  WriteFinalLine(line, static_cast<size_t>(length));
+  _exit(code);
+}
+
+void CtrlBreak() {
+  RunExitHooks();
+  static const char kMark[] = "^C\r\n";
+  WriteFinalLine(kMark, sizeof kMark - 1);
+  _exit(255);
+}
+
+void InstallFaultTraps() {
+  feclearexcept(FE_ALL_EXCEPT);
+  feenableexcept(kTrappedFaults);
+  struct sigaction action {};
+  action.sa_sigaction = OnArithmeticFault;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, nullptr);
+  Handle(SIGINT, OnInterrupt);
+  Handle(SIGPIPE, SIG_IGN);
+  Handle(SIGTERM, OnTermination);
+  Handle(SIGHUP, OnTermination);
+  Handle(SIGQUIT, OnTermination);
+}
+
+QuietArithmetic::QuietArithmetic() : saved_(fegetexcept()) {
+  if (saved_ != 0) fedisableexcept(FE_ALL_EXCEPT);
+}
+
+QuietArithmetic::~QuietArithmetic() {
+  if (saved_ != 0) {
+    feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(saved_);
+  }
+}
+
+}  // namespace viereck::platform

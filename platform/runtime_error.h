@@ -1,0 +1,41 @@
+// How the system stops: runtime errors, Ctrl-Break, and the exit hooks that put the
+// terminal and the screen back on every way out.
+#pragma once
+
+namespace viereck::platform {
+
+// Writes "Runtime error NNN at WHERE." on the console and ends with exit code NNN.
+[[noreturn]] void RunError(int code, const char* where);
+
+// Ctrl-Break: "^C" and a line end on the console, exit code 255.
+[[noreturn]] void CtrlBreak();
+
+// Ends the process with `code` after the exit hooks have run.
+[[noreturn]] void Terminate(int code);
+
+// Runs once, last added first, on every way out. Hooks may run inside a signal
+// handler, so they use only async-signal-safe calls (write, tcsetattr).
+using ExitHook = void (*)();
+void AddExitHook(ExitHook hook);
+void RunExitHooks();
+
+// Arithmetic faults stop the system: division by zero 200, overflow 205, invalid
+// operation 207 (the square root of a negative number among them). Also installs the
+// signal handlers: SIGINT is Ctrl-Break, SIGPIPE becomes a failed write, and
+// SIGTERM, SIGHUP, SIGQUIT run the exit hooks before the default action.
+void InstallFaultTraps();
+
+// Suspends the arithmetic traps while foreign code (SDL, libpng, the C library's
+// number conversion) runs, and restores them with clear flags afterwards.
+class QuietArithmetic {
+ public:
+  QuietArithmetic();
+  ~QuietArithmetic();
+  QuietArithmetic(const QuietArithmetic&) = delete;
+  QuietArithmetic& operator=(const QuietArithmetic&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace viereck::platform

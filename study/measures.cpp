@@ -1,0 +1,72 @@
+#include "study/measures.h"
+
+#include <cmath>
+
+#include "study/measures_internal.h"
+
+namespace viereck::study {
+namespace {
+
+using namespace geometry;
+
+constexpr Real TwoPi = 6.28318530717958647692528676655900577L;
+constinit Measures quad = {};
+
+Real InteriorAngle(Point corner, Point next, Point previous) {
+  Real angle = AngleBetween(VectorBetween(corner, next), VectorBetween(corner, previous));
+  if (!(angle > 0)) angle += TwoPi;
+  return angle;
+}
+
+}  // namespace
+
+const Measures& Quadrilateral() { return quad; }
+Measures& QuadrilateralState() { return quad; }
+
+void SetCorners() {
+  quad.A = {-10.8L, -7.5L};
+  quad.B = {10.1L, -5.1L};
+  quad.C = {6.3L, 2.9L};
+  quad.D = {-11.7L, 4.4L};
+}
+
+void ComputeSides() {
+  quad.SideA = VectorLength(VectorBetween(quad.A, quad.B));
+  quad.SideB = VectorLength(VectorBetween(quad.B, quad.C));
+  quad.SideC = VectorLength(VectorBetween(quad.C, quad.D));
+  quad.SideD = VectorLength(VectorBetween(quad.D, quad.A));
+  quad.SemiPerimeter = (((quad.SideA + quad.SideB) + quad.SideC) + quad.SideD) / 2.0L;
+}
+
+void ComputeAngles() {
+  quad.Alpha = InteriorAngle(quad.A, quad.B, quad.D);
+  quad.Beta = InteriorAngle(quad.B, quad.C, quad.A);
+  quad.Gamma = InteriorAngle(quad.C, quad.D, quad.B);
+  quad.Delta = InteriorAngle(quad.D, quad.A, quad.C);
+}
+
+void ComputeBrahmaguptaArea() {
+  Real s = quad.SemiPerimeter;
+  Real p = (s - quad.SideA) * (s - quad.SideB) * (s - quad.SideC) * (s - quad.SideD);
+  Real q = quad.SideA * quad.SideB * quad.SideC * quad.SideD;
+  Real half = (quad.Alpha + quad.Gamma) / 2.0L;
+  Real k = std::cos(half) * std::cos(half);
+  Real r = p - q * k;
+  // The radicand is not tested: a negative one is an invalid operation (207).
+  quad.AreaBrahmagupta = std::sqrt(r);
+}
+
+void ComputeHeights() {
+  quad.HeightOnA = DistanceToLine(LineThrough(quad.A, quad.B), quad.D);
+  if (quad.HeightOnA < 0) quad.HeightOnA = -quad.HeightOnA;
+  quad.HeightOnDB = DistanceToLine(LineThrough(quad.D, quad.B), quad.C);
+  if (quad.HeightOnDB < 0) quad.HeightOnDB = -quad.HeightOnDB;
+  quad.AreaABD = quad.SideA * quad.HeightOnA / 2.0L;
+  Real diagonal = VectorLength(VectorBetween(quad.D, quad.B));
+  quad.AreaDBC = diagonal * quad.HeightOnDB / 2.0L;
+  if (quad.Alpha > Pi) quad.AreaABD = -quad.AreaABD;
+  if (quad.Gamma > Pi) quad.AreaDBC = -quad.AreaDBC;
+  quad.AreaByTriangles = quad.AreaABD + quad.AreaDBC;
+}
+
+}  // namespace viereck::study
