@@ -1,0 +1,119 @@
+#include "plot/world.h"
+
+#include "platform/runtime_error.h"
+#include "plot/graphics_start.h"
+#include "plot/plotter.h"
+#include "plot/world_internal.h"
+
+namespace viereck::plot {
+namespace {
+
+constinit WorldState world = {};
+
+// The A4 drawing area of the plotter, y over x.
+constexpr Real PaperRatio = 7910.0L / 10860.0L;
+// Half the height of the window on paper, in centimetres.
+constexpr Real HalfHeightCm = 9.85L;
+
+// Device coordinates keep the low 16 bits of a 32-bit result.
+int16_t Low16(int32_t v) { return static_cast<int16_t>(v); }
+
+}  // namespace
+
+WorldState& World() { return world; }
+
+int32_t Trunc(Real x) {
+  if (!(x > -2147483649.0L && x < 2147483648.0L)) platform::RunError(207, "Trunc");
+  return static_cast<int32_t>(x);
+}
+
+void SetWorldWindow(Real unit_cm) {
+  WorldWindowRect& w = world.WorldWindow;
+  Real half_width = HalfHeightCm / (unit_cm * PaperRatio);
+  Real half_height = HalfHeightCm / unit_cm;
+  w.Width = half_width * 2.0L;
+  w.Height = half_height * 2.0L;
+  w.XMax = w.Width + w.XMin;
+  w.YMax = w.Height + w.YMin;
+  world.ClipWindow = {w.XMin, w.YMin, w.XMax, w.YMax};
+}
+
+void SetScreenViewport() { world.ScreenView = {0, 479, 639, 0}; }
+
+void SetPlotterViewport() { world.PlotterView = {0, 0, Plotter().PaperMaxX, Plotter().PaperMaxY}; }
+
+void FitScreenMapping() { FitScreenMappingFor(Graphics().AspectRatio); }
+
+void FitScreenMappingFor(Real aspect) {
+  WorldWindowRect& win = world.WorldWindow;
+  const DeviceRect& view = world.ScreenView;
+  DeviceMapping& map = world.ScreenMap;
+  DeviceRect& used = world.ScreenUsed;
+  win.XMax = win.XMin + win.Width;
+  win.YMax = win.YMin + win.Height;
+  Real w = static_cast<int32_t>(view.Right) - view.Left;
+  Real h = static_cast<int32_t>(view.Bottom) - view.Top;
+  if ((w / h) * aspect >= win.Width / win.Height) {
+    map.ScaleY = h / win.Height;
+    map.ScaleX = map.ScaleY / aspect;
+    int32_t m = Trunc((w - map.ScaleX * win.Width) / 2.0L);
+    used = {Low16(view.Left + m), view.Bottom, Low16(view.Right - m), view.Top};
+  } else {
+    map.ScaleX = w / win.Width;
+    map.ScaleY = map.ScaleX * aspect;
+    int32_t m = Trunc((h - map.ScaleY * win.Height) / 2.0L);
+    used = {view.Left, Low16(view.Bottom - m), view.Right, Low16(view.Top + m)};
+  }
+  map.OffsetX = used.Left + Trunc(-win.XMin * map.ScaleX);
+  map.OffsetY = used.Bottom - Trunc(-win.YMin * map.ScaleY);
+}
+
+void FitPlotterMapping() {
+  WorldWindowRect& win = world.WorldWindow;
+  const DeviceRect& view = world.PlotterView;
+  DeviceMapping& map = world.PlotterMap;
+  DeviceRect& used = world.PlotterUsed;
+  win.XMax = win.XMin + win.Width;
+  win.YMax = win.YMin + win.Height;
+  Real w = static_cast<int32_t>(view.Right) - view.Left;
+  Real h = static_cast<int32_t>(view.Top) - view.Bottom;
+  if (w / h >= win.Width / win.Height) {
+    map.ScaleY = h / win.Height;
+    map.ScaleX = map.ScaleY;
+    int32_t m = Trunc((w - map.ScaleX * win.Width) / 2.0L);
+    used = {Low16(view.Left + m), view.Bottom, Low16(view.Right - m), view.Top};
+  } else {
+    map.ScaleX = w / win.Width;
+    map.ScaleY = map.ScaleX;
+    int32_t m = Trunc((h - map.ScaleY * win.Height) / 2.0L);
+    used = {view.Left, Low16(view.Bottom + m), view.Right, Low16(view.Top - m)};
+  }
+  map.OffsetX = used.Left + Trunc(-win.XMin * map.ScaleX);
+  map.OffsetY = used.Bottom + Trunc(-win.YMin * map.ScaleY);
+}
+
+void FitMappings() {
+  FitScreenMapping();
+  if (Plotter().PlotterOn) FitPlotterMapping();
+}
+
+void WorldToDevice(Point p, DevicePoint& screen_point, DevicePoint& plotter_point) {
+  const WorldWindowRect& win = world.WorldWindow;
+  Real x = p.X;
+  Real y = p.Y;
+  if (win.XMin > x) x = win.XMin;
+  if (win.XMax < x) x = win.XMax;
+  if (win.YMin > y) y = win.YMin;
+  if (win.YMax < y) y = win.YMax;
+  const DeviceMapping& s = world.ScreenMap;
+  // The added half rounds to the nearest pixel; the plotter truncates.
+  screen_point.X = Low16(Trunc(s.ScaleX * x + s.OffsetX + 0.5L));
+  screen_point.Y = Low16(Trunc(s.OffsetY - s.ScaleY * y + 0.5L));
+  if (Plotter().PlotterOn) {
+    const DeviceMapping& q = world.PlotterMap;
+    plotter_point.X = Low16(Trunc(q.ScaleX * x + q.OffsetX));
+    plotter_point.Y = Low16(Trunc(q.ScaleY * y + q.OffsetY));
+  }
+}
+
+}  // namespace viereck::plot

@@ -1,0 +1,10 @@
+// For tests: the screen fit for a given pixel shape.
+#pragma once
+
+#include "platform/real.h"
+
+namespace viereck::plot {
+
+void FitScreenMappingFor(Real aspect_ratio);
+
+}  // namespace viereck::plot
