@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,22 +9,41 @@
 #include <cstring>
 
 #include "console_internal.h"
+#include "line_edit.h"
 #include "number_text.h"
 #include "runtime_error.h"
+#include "terminal.h"
 
 namespace viereck::platform {
 namespace {
 
 constexpr std::size_t kOutputCapacity = 4096;
-constinit char output[kOutputCapacity] = {};
-constinit std::size_t output_length = 0;
+constexpr std::size_t kByteCapacity = 64;
+constexpr int kKeyCapacity = 64;
+// The bytes of one key arrive together; an ESC with nothing after it for this long
+// is the Esc key.
+constexpr long long kSequenceWaitMs = 50;
+// How often a wait asks the key pump (the picture's window) for keys.
+constexpr int kPumpIntervalMs = 10;
 
-constinit bool input_ended = false;
-constinit KeyPump key_pump = nullptr;
-constexpr int kQueueCapacity = 64;
-constinit char queue[kQueueCapacity] = {};
-constinit int queue_head = 0;
-constinit int queue_count = 0;
+struct ConsoleState {
+  char Output[kOutputCapacity];  // text collected for standard output
+  std::size_t OutputLength;
+  char Bytes[kByteCapacity];  // bytes of standard input not yet decoded into keys
+  std::size_t ByteCount;
+  long long LastBytesMs;  // when the last bytes came, monotonic
+  Key Keys[kKeyCapacity];  // decoded keys, oldest at KeyHead
+  int KeyHead;
+  int KeyCount;
+  bool CodeWaiting;  // ReadKeyChar gave the 0 of a function key; Code comes next
+  char Code;
+  bool AfterCr;  // an LF right after a CR belongs to it: CR LF is one Enter
+  bool PushedZero;  // the pump pushed a 0: its next key is a key code
+  bool InputEnded;
+  bool KeyboardTaken;  // raw mode has been tried
+  KeyPump Pump;
+};
+constinit ConsoleState state = {};
 
 bool WriteAll(const char* text, std::size_t length) {
   while (length > 0) {
@@ -39,45 +59,99 @@ bool WriteAll(const char* text, std::size_t length) {
   return true;
 }
 
-void Queue(char c) {
-  if (queue_count < kQueueCapacity) {
-    queue[(queue_head + queue_count) % kQueueCapacity] = c;
-    ++queue_count;
+long long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void TakeKeyboard() {
+  if (state.KeyboardTaken) return;
+  state.KeyboardTaken = true;
+  EnterRawMode();
+}
+
+void Queue(Key key) {
+  if (state.KeyCount < kKeyCapacity) {
+    state.Keys[(state.KeyHead + state.KeyCount) % kKeyCapacity] = key;
+    ++state.KeyCount;
   }
 }
 
-char Dequeue() {
-  char c = queue[queue_head];
-  queue_head = (queue_head + 1) % kQueueCapacity;
-  --queue_count;
-  return c;
+Key Dequeue() {
+  Key key = state.Keys[state.KeyHead];
+  state.KeyHead = (state.KeyHead + 1) % kKeyCapacity;
+  --state.KeyCount;
+  return key;
 }
 
-// Moves bytes that standard input has ready into the queue; waits up to `timeout_ms`.
-void Fill(int timeout_ms) {
-  if (input_ended) return;
-  pollfd fd{STDIN_FILENO, POLLIN, 0};
-  if (poll(&fd, 1, timeout_ms) <= 0) return;
-  char bytes[kQueueCapacity];
-  int room = kQueueCapacity - queue_count;
-  ssize_t n = read(STDIN_FILENO, bytes, static_cast<std::size_t>(room));
-  if (n <= 0) {
-    if (n == 0 || errno != EINTR) input_ended = true;
+// Moves what standard input has, waiting up to `timeout_ms` (-1: until something
+// comes), into the undecoded bytes. After the end of input it only waits.
+void ReadBytes(int timeout_ms) {
+  if (state.InputEnded) {
+    if (timeout_ms != 0) poll(nullptr, 0, timeout_ms);
     return;
   }
-  for (ssize_t i = 0; i < n; ++i) Queue(bytes[i]);
+  std::size_t room = kByteCapacity - state.ByteCount;
+  if (room == 0) return;
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  if (poll(&fd, 1, timeout_ms) <= 0) return;  // nothing yet, or a signal
+  ssize_t n = read(STDIN_FILENO, state.Bytes + state.ByteCount, room);
+  if (n > 0) {
+    state.ByteCount += static_cast<std::size_t>(n);
+    state.LastBytesMs = NowMs();
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    state.InputEnded = true;  // end of file, a hung-up terminal, or no input at all
+  }
 }
 
-bool KeysCanCome() { return !input_ended || key_pump != nullptr; }
+// Turns the bytes read into keys. Ctrl-C (byte 3) stops the system here, ahead of
+// the keys typed before it.
+void DecodeBytes() {
+  bool more_may_come = !state.InputEnded && NowMs() - state.LastBytesMs < kSequenceWaitMs;
+  std::size_t used = 0;
+  while (used < state.ByteCount && state.KeyCount < kKeyCapacity) {
+    Decoded d = DecodeKey(state.Bytes + used, state.ByteCount - used, more_may_come);
+    if (d.Status == DecodeStatus::NeedMore) break;
+    used += d.Used;
+    if (d.Status == DecodeStatus::Ignored) continue;
+    Key key = d.Value;
+    bool lf_of_cr = state.AfterCr && key.Char == '\n';
+    state.AfterCr = key.Char == '\r';
+    if (lf_of_cr) continue;
+    if (key.Char == 3) CtrlBreak();
+    Queue(key);
+  }
+  std::memmove(state.Bytes, state.Bytes + used, state.ByteCount - used);
+  state.ByteCount -= used;
+}
+
+// Waits until a key is queued; false when none can come any more.
+bool AwaitKey() {
+  for (;;) {
+    DecodeBytes();
+    if (state.KeyCount > 0) return true;
+    if (state.InputEnded && state.ByteCount == 0 && state.Pump == nullptr) return false;
+    int timeout = -1;
+    if (state.ByteCount > 0)  // a sequence begun: wait for the rest, not longer
+      timeout = static_cast<int>(std::max(1LL, kSequenceWaitMs - (NowMs() - state.LastBytesMs)));
+    if (state.Pump != nullptr) {
+      state.Pump();
+      if (state.KeyCount > 0) return true;
+      timeout = timeout < 0 ? kPumpIntervalMs : std::min(timeout, kPumpIntervalMs);
+    }
+    ReadBytes(timeout);
+  }
+}
 
 }  // namespace
 
 void ConsoleAppend(std::string_view text) {
   while (!text.empty()) {
-    if (output_length == kOutputCapacity) ConsoleFlush();
-    std::size_t n = std::min(text.size(), kOutputCapacity - output_length);
-    std::memcpy(output + output_length, text.data(), n);
-    output_length += n;
+    if (state.OutputLength == kOutputCapacity) ConsoleFlush();
+    std::size_t n = std::min(text.size(), kOutputCapacity - state.OutputLength);
+    std::memcpy(state.Output + state.OutputLength, text.data(), n);
+    state.OutputLength += n;
     text.remove_prefix(n);
   }
 }
@@ -89,79 +163,87 @@ void ConsoleAppend(Fixed number) {
 }
 
 void ConsoleFlush() {
-  std::size_t length = output_length;
-  output_length = 0;
-  if (length > 0 && !WriteAll(output, length)) RunError(101, "ConsoleWrite");
+  std::size_t length = state.OutputLength;
+  state.OutputLength = 0;
+  if (length > 0 && !WriteAll(state.Output, length)) RunError(101, "ConsoleWrite");
 }
 
 void ConsoleFlushQuietly() {
-  std::size_t length = output_length;
-  output_length = 0;
-  if (length > 0) WriteAll(output, length);
+  std::size_t length = state.OutputLength;
+  state.OutputLength = 0;
+  if (length > 0) WriteAll(state.Output, length);
 }
 
-void SetKeyPump(KeyPump pump) { key_pump = pump; }
+void StartConsole() { TakeKeyboard(); }
+
+void ResetConsole() { state = {}; }
+
+void SetKeyPump(KeyPump pump) { state.Pump = pump; }
 
 void PushKey(char c) {
+  if (state.PushedZero) {
+    state.PushedZero = false;
+    Queue({0, static_cast<uint8_t>(c)});
+    return;
+  }
+  if (c == 0) {
+    state.PushedZero = true;
+    return;
+  }
   if (c == 3) CtrlBreak();
-  Queue(c);
+  Queue({c, 0});
 }
 
 bool KeyAvailable() {
   ConsoleFlush();
-  if (queue_count == 0) Fill(0);
-  if (queue_count == 0 && key_pump != nullptr) key_pump();
-  return queue_count > 0;
+  TakeKeyboard();
+  if (state.CodeWaiting) return true;
+  if (state.KeyCount == 0) {
+    ReadBytes(0);
+    DecodeBytes();
+  }
+  if (state.KeyCount == 0 && state.Pump != nullptr) state.Pump();
+  // Bytes still undecoded are a key whose sequence is not complete yet.
+  return state.KeyCount > 0 || state.ByteCount > 0;
 }
 
 char ReadKeyChar() {
   ConsoleFlush();
-  while (queue_count == 0 && KeysCanCome()) {
-    if (key_pump != nullptr) {
-      key_pump();
-      if (queue_count == 0) Fill(10);
-    } else {
-      Fill(-1);
-    }
+  TakeKeyboard();
+  if (state.CodeWaiting) {
+    state.CodeWaiting = false;
+    return state.Code;
   }
-  if (queue_count == 0) return 0;
-  char c = Dequeue();
-  if (c == 3) CtrlBreak();
-  return c;
+  if (!AwaitKey()) return 0;
+  Key key = Dequeue();
+  if (key.Char == 0) {
+    state.CodeWaiting = true;
+    state.Code = static_cast<char>(key.Code);
+  }
+  return key.Char;
 }
 
 std::size_t ConsoleReadLn(char* into, std::size_t capacity) {
-  constexpr std::size_t kLineMax = 126;
-  char line[kLineMax];
-  std::size_t length = 0;
+  TakeKeyboard();
+  state.CodeWaiting = false;  // the rest of a function key half read: not part of the line
+  EditLine line{};
   for (;;) {
-    ConsoleFlush();
-    if (queue_count == 0) Fill(-1);
-    if (queue_count == 0) break;  // input has ended
-    char c = Dequeue();
-    if (c == 3) CtrlBreak();
-    if (c == '\r' || c == '\n') {
-      ConsoleWrite("\r\n");
+    if (state.KeyCount == 0) ConsoleFlush();  // everything shown before a wait
+    if (!AwaitKey()) break;  // input has ended: the line is what came
+    Key key = Dequeue();
+    EditResult result = EditKey(line, key);
+    if (result.Action == EditAction::Echo) {
+      ConsoleAppend(key.Char);
+    } else if (result.Action == EditAction::Erase) {
+      for (std::size_t i = 0; i < result.Cells; ++i) ConsoleAppend(std::string_view("\b \b"));
+    } else if (result.Action == EditAction::End) {
+      ConsoleAppend(std::string_view("\r\n"));
       break;
-    }
-    if (c == '\b' || c == 127) {
-      if (length > 0) {
-        --length;
-        ConsoleWrite("\b \b");
-      }
-    } else if (c == 27) {
-      while (length > 0) {
-        --length;
-        ConsoleWrite("\b \b");
-      }
-    } else if (static_cast<unsigned char>(c) >= 32 && length < kLineMax) {
-      line[length++] = c;
-      ConsoleWrite(c);
     }
   }
   ConsoleFlush();
-  std::size_t n = std::min(length, capacity);
-  if (into != nullptr) std::memcpy(into, line, n);
+  std::size_t n = into != nullptr ? FittingLength(line, capacity) : 0;
+  if (n > 0) std::memcpy(into, line.Text, n);
   return n;
 }
 

@@ -39,8 +39,9 @@ void ConsoleWriteLn(const Pieces&... pieces) {
 }
 
 // Reads one line with editing (printable characters up to 126, Backspace, Esc clears,
-// Enter ends, other keys ignored), echoing as typed. The first `capacity` characters go
-// to `into`; returns how many. At the end of input it returns what it has.
+// Enter ends, CR LF is one Enter, other keys ignored), echoing as typed. The first
+// `capacity` characters go to `into` (no terminating NUL); returns how many. The rest of
+// the line and the line end are discarded. At the end of input it returns what it has.
 std::size_t ConsoleReadLn(char* into, std::size_t capacity);
 void ConsoleReadLn();
 
@@ -57,11 +58,20 @@ bool KeyAvailable();
 // Ctrl-C stops the system as Ctrl-Break.
 char ReadKeyChar();
 
+// Takes the keyboard over now rather than at the first read: a terminal goes into raw
+// mode, so keys typed while the picture is drawn are not echoed and wait as typed ahead.
+// Its settings come back on every way out.
+void StartConsole();
+
+// Forgets collected output, queued keys, the pump and the end of input (tests).
+void ResetConsole();
+
 // A second keyboard beside standard input: the picture's window. While a pump is set,
 // waits call it regularly and keys can still come although standard input has ended.
 using KeyPump = void (*)();
 void SetKeyPump(KeyPump pump);
-// Called by a pump: queues one key character (Ctrl-C here is Ctrl-Break too).
+// Called by a pump: queues one key character, a function key as 0 and then its code
+// (a plain 3, Ctrl-C, is Ctrl-Break here too).
 void PushKey(char c);
 
 }  // namespace viereck::platform

@@ -1,0 +1,144 @@
+#include "terminal.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runtime_error.h"
+
+namespace viereck::platform {
+namespace {
+
+struct TerminalState {
+  termios Saved;               // the settings found before raw mode
+  volatile sig_atomic_t Raw;   // read by the exit hook, maybe inside a signal handler
+  bool HookAdded;
+};
+constinit TerminalState terminal = {};
+
+// A sequence longer than this is no key; its ESC then stands alone.
+constexpr std::size_t kLongestSequence = 16;
+
+Decoded Plain(char c) { return {DecodeStatus::Key, 1, {c, 0}}; }
+Decoded Extended(std::size_t used, uint8_t code) { return {DecodeStatus::Key, used, {0, code}}; }
+Decoded Ignored(std::size_t used) { return {DecodeStatus::Ignored, used, {0, 0}}; }
+// A sequence cut short: wait for the rest, or read the ESC alone.
+Decoded CutShort(bool more_may_come) {
+  return more_may_come ? Decoded{DecodeStatus::NeedMore, 0, {0, 0}} : Plain(27);
+}
+
+// The code of a letter-final key: ESC [ A, ESC O P, ESC [ 1;5A ...; 0 when none.
+uint8_t LetterKey(char final) {
+  switch (final) {
+    case 'A': return KeyUp;
+    case 'B': return KeyDown;
+    case 'C': return KeyRight;
+    case 'D': return KeyLeft;
+    case 'H': return KeyHome;
+    case 'F': return KeyEnd;
+    case 'P': return KeyF1;
+    case 'Q': return KeyF1 + 1;
+    case 'R': return KeyF1 + 2;
+    case 'S': return KeyF1 + 3;
+    default: return 0;
+  }
+}
+
+// The code of ESC [ n ~ (VT220 keys and F5 onward; rxvt's 7, 8 and 11..14 too).
+uint8_t TildeKey(int n) {
+  switch (n) {
+    case 1: case 7: return KeyHome;
+    case 2: return KeyIns;
+    case 3: return KeyDel;
+    case 4: case 8: return KeyEnd;
+    case 5: return KeyPgUp;
+    case 6: return KeyPgDn;
+    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(KeyF1 + n - 11);
+    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(KeyF1 + 5 + n - 17);
+    case 23: return KeyF11;
+    case 24: return KeyF12;
+    default: return 0;
+  }
+}
+
+// ESC [ parameters final. `bytes` starts at the ESC.
+Decoded DecodeCsi(const char* bytes, std::size_t length, bool more_may_come) {
+  if (length < 3) return CutShort(more_may_come);
+  if (bytes[2] == '[') {  // the Linux console's F1..F5: ESC [ [ A .. E
+    if (length < 4) return CutShort(more_may_come);
+    if (bytes[3] >= 'A' && bytes[3] <= 'E') return Extended(4, static_cast<uint8_t>(KeyF1 + bytes[3] - 'A'));
+    return Plain(27);
+  }
+  std::size_t i = 2;
+  while (i < length && i < kLongestSequence) {
+    auto c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x20 && c <= 0x3F) {  // parameters and intermediates
+      ++i;
+      continue;
+    }
+    if (c < 0x40 || c > 0x7E) return Plain(27);  // no sequence after all
+    break;
+  }
+  if (i >= kLongestSequence) return Plain(27);
+  if (i >= length) return CutShort(more_may_come);
+  std::size_t used = i + 1;
+  char final = bytes[i];
+  char first = bytes[2];
+  // Private parameters (ESC [ ? ..., ESC [ < ...) are terminal reports, not keys.
+  if (first == '<' || first == '=' || first == '>' || first == '?') return Ignored(used);
+  int number = 0;
+  for (std::size_t k = 2; k < i && bytes[k] >= '0' && bytes[k] <= '9' && number < 1000; ++k)
+    number = number * 10 + (bytes[k] - '0');
+  uint8_t code = 0;
+  if (final == '~') code = TildeKey(number);
+  else if (final == 'Z') code = KeyShiftTab;
+  else code = LetterKey(final);
+  return code != 0 ? Extended(used, code) : Ignored(used);
+}
+
+}  // namespace
+
+Decoded DecodeKey(const char* bytes, std::size_t length, bool more_may_come) {
+  if (bytes[0] == 0) return Extended(1, 3);
+  if (bytes[0] != 27) return Plain(bytes[0]);
+  if (length < 2) return CutShort(more_may_come);
+  if (bytes[1] == '[') return DecodeCsi(bytes, length, more_may_come);
+  if (bytes[1] == 'O') {  // SS3: F1..F4, and cursor keys in application mode
+    if (length < 3) return CutShort(more_may_come);
+    uint8_t code = LetterKey(bytes[2]);
+    return code != 0 ? Extended(3, code) : Plain(27);
+  }
+  return Plain(27);
+}
+
+bool EnterRawMode() {
+  if (terminal.Raw) return true;
+  termios settings{};
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &settings) != 0) return false;
+  terminal.Saved = settings;
+  if (!terminal.HookAdded) {
+    AddExitHook(RestoreTerminal);
+    terminal.HookAdded = true;
+  }
+  // ISIG stays: Ctrl-C raises SIGINT, which is Ctrl-Break, also while the program
+  // computes or writes. Output processing stays as it was.
+  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  terminal.Raw = 1;
+  while (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+void RestoreTerminal() {
+  if (!terminal.Raw) return;
+  terminal.Raw = 0;
+  while (tcsetattr(STDIN_FILENO, TCSANOW, &terminal.Saved) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace viereck::platform
