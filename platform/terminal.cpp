@@ -94,7 +94,9 @@ Decoded DecodeCsi(const char* bytes, std::size_t length, bool more_may_come) {
   uint8_t code = 0;
   if (final == '~') code = TildeKey(number);
   else if (final == 'Z') code = KeyShiftTab;
-  else code = LetterKey(final);
+  // Letter keys carry no number or 1 before their modifier (ESC [ 1;5A); others, such
+  // as the cursor report ESC [ 24;80R, are no keys.
+  else if (number <= 1) code = LetterKey(final);
   return code != 0 ? Extended(used, code) : Ignored(used);
 }
 
