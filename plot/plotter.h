@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/text_channel.h"
 #include "plot/device.h"
 
 namespace viereck::plot {
@@ -19,7 +20,13 @@ struct PlotterState {
 };
 PlotterState& Plotter();
 
-// Pieces of a write group, then its end step.
+// The channel, and the name last typed for kind 2 (at most 255 characters).
+platform::TextChannel& PlotFile();
+std::string_view PlotFileName();
+// Everything back to zero, the channel closed with nothing written (tests).
+void ResetPlotOutput();
+
+// Pieces of a write group, then its end step, which stops the system when a piece failed.
 void PlotAppend(std::string_view text);
 void PlotAppend(char c);
 void PlotAppend(int value);  // plain decimal, "-" for negative values

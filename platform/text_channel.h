@@ -1,0 +1,84 @@
+// Text output channels: a name bound to a file, a port or standard output, written in
+// write groups of pieces. A file takes blocks of 128 characters (when the buffer is full
+// and at closing); a port, a terminal or a pipe takes each group at its end. Failures
+// are the old platform's numbers: 2 file not found, 3 path not found, 4 too many open
+// files, 5 access denied, 101 disk write error, 103 file not open, 152 device not
+// ready, 160 device write fault. After a failure the channel writes nothing more.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace viereck::platform {
+
+// "" standard output; "COM1" and "Lpt1" (in any case) the ports, whose paths come from
+// VIERECK_COM1 (else /dev/ttyS0) and VIERECK_LPT1 (else /dev/lp0); anything else a file.
+enum class TextTarget : uint8_t { StandardOutput, File, SerialPort, ParallelPort };
+TextTarget TargetOf(std::string_view name);
+
+// Where a channel's characters go. The operating system's by default; a test may put
+// its own in place (a memory channel).
+class TextPort {
+ public:
+  // 0 or the error number. A port's device is opened only at its first write, as on the
+  // old platform, where opening a port never fails.
+  virtual int Open(TextTarget target, const char* name) = 0;
+  // True when each write group goes out at its end; false for blocks of 128.
+  virtual bool TakesGroups() const = 0;
+  // Hands over all of it in one write: 0 or the error number.
+  virtual int Write(const char* bytes, std::size_t length) = 0;
+  virtual void Close() = 0;
+
+ protected:
+  ~TextPort() = default;
+};
+
+// The operating system's side of one channel.
+class OsTextPort final : public TextPort {
+ public:
+  int Open(TextTarget target, const char* name) override;
+  bool TakesGroups() const override;
+  int Write(const char* bytes, std::size_t length) override;
+  void Close() override;
+
+ private:
+  static constexpr std::size_t kPathCapacity = 4096;
+  int fd_ = -1;
+  TextTarget target_ = TextTarget::File;
+  bool takes_groups_ = false;
+  char port_path_[kPathCapacity] = {};
+};
+
+struct TextChannel {
+  static constexpr std::size_t kNameCapacity = 79;
+  static constexpr std::size_t kBufferCapacity = 128;
+  char Name[kNameCapacity + 1];  // the bound name, NUL-terminated
+  TextPort* Port;                // nullptr: the operating system's (Os)
+  OsTextPort Os;
+  bool IsOpen;
+  bool TakesGroups;
+  int Error;  // first failure since opening; nothing more is written
+  char Buffer[kBufferCapacity];
+  std::size_t Count;
+};
+
+// Binds the first 79 characters of `name`. The channel must be closed.
+void AssignText(TextChannel& channel, std::string_view name);
+// Opens for writing (a file is emptied or created), closing an open channel first
+// (flushed). Returns 0 or the error number of the closing or the opening.
+int RewriteText(TextChannel& channel);
+// A piece of the present write group; a full buffer is written at once.
+void TextAppend(TextChannel& channel, std::string_view text);
+// The end of a write group: hands a group-taking channel its characters. Returns 0 or
+// the first error number since the channel was opened.
+int TextEndGroup(TextChannel& channel);
+// Writes what is collected and closes. Returns 0 or the error number.
+int CloseText(TextChannel& channel);
+// Closes without writing anything (tests put a channel back to its start).
+void DiscardText(TextChannel& channel);
+
+// The old platform's number for errno, `fallback` when the table has none.
+int OldPlatformError(int errno_value, int fallback);
+
+}  // namespace viereck::platform

@@ -1,0 +1,235 @@
+#include "plot/plotter.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/death.h"
+#include "support/plot_recorder.h"
+
+namespace viereck::plot {
+namespace {
+
+using Groups = std::vector<std::string>;
+using testing_support::PlotRecorder;
+
+constexpr char ETX = 3;
+const std::string ESC = "\x1b";
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(PlotterTest, EachOperationWritesItsGroups) {
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    Groups groups;
+  } cases[] = {
+      {"the rectangle of the example", [] { PlotterRectangle({120, 80, 10740, 7830}, 8); },
+       {"PU;PA120,80;", "SP8;", "PD;PA10740,80;", "SP8;", "PD;PA10740,7830;", "SP8;", "PD;PA120,7830;", "SP8;",
+        "PD;PA120,80;", "PU"}},
+      {"a rectangle taken in its corner order, unsorted", [] { PlotterRectangle({50, 9, -7, -30}, 2); },
+       {"PU;PA50,9;", "SP2;", "PD;PA-7,9;", "SP2;", "PD;PA-7,-30;", "SP2;", "PD;PA50,-30;", "SP2;", "PD;PA50,9;",
+        "PU"}},
+      {"a negative move", [] { PlotterMoveTo({-3, 12}); }, {"PU;PA-3,12;"}},
+      {"the ends of the 16-bit range", [] { PlotterMoveTo({-32768, 32767}); }, {"PU;PA-32768,32767;"}},
+      {"pen 0 at the origin", [] { PlotterDrawTo({0, 0}, 0); }, {"SP0;", "PD;PA0,0;"}},
+      {"pen 15", [] { PlotterDrawTo({9676, 1164}, 15); }, {"SP15;", "PD;PA9676,1164;"}},
+      {"an empty label", [] { PlotGroup("LB", std::string_view(), ETX, ";"); }, {"LB\x03;"}},
+      {"a label as stored", [] { PlotGroup("LB", std::string_view("A^2 = (s-a) \xe4"), ETX, ";"); },
+       {"LBA^2 = (s-a) \xe4\x03;"}},
+      {"the reset, whatever PlotterOn is",
+       [] {
+         Plotter().PlotterOn = false;
+         PlotterReset();
+       },
+       {ESC + "E", ESC + "%0B"}},
+  };
+  for (const Case& c : cases) {
+    PlotRecorder recorder;
+    c.write();
+    EXPECT_EQ(recorder.Groups(), c.groups) << c.what;
+  }
+}
+
+TEST(PlotterTest, StartAndEndForEachOrientation) {
+  struct Case {
+    uint8_t orientation;
+    Groups start;
+    int16_t max_x, max_y;
+  } cases[] = {
+      {0, {ESC + "E", ESC + "%0B", "IN;IP;IW;VS20;SP1", "RO90"}, 10860, 7910},
+      {1, {ESC + "E", ESC + "%0B", "IN;IP;IW;VS20;SP1"}, 7910, 10860},
+      {2, {ESC + "E", ESC + "%0B", "IN;IP;IW;VS20;SP1"}, 123, 456},  // limits untouched
+      {255, {ESC + "E", ESC + "%0B", "IN;IP;IW;VS20;SP1"}, 123, 456},
+  };
+  for (const Case& c : cases) {
+    PlotRecorder recorder;
+    Plotter().Orientation = c.orientation;
+    Plotter().PaperMaxX = 123;
+    Plotter().PaperMaxY = 456;
+    StartPlotter();
+    EXPECT_EQ(recorder.Groups(), c.start) << int{c.orientation};
+    EXPECT_EQ(Plotter().PaperMaxX, c.max_x) << int{c.orientation};
+    EXPECT_EQ(Plotter().PaperMaxY, c.max_y) << int{c.orientation};
+    recorder.Clear();
+    StopPlotter();
+    EXPECT_EQ(recorder.Groups(), (Groups{"SP0;", ESC + "E"})) << int{c.orientation};
+    EXPECT_FALSE(PlotFile().IsOpen) << "StopPlotter closes the channel";
+  }
+}
+
+TEST(PlotterTest, WithThePlotterOffNothingIsWritten) {
+  PlotRecorder recorder;
+  Plotter().PlotterOn = false;
+  StartPlotter();
+  PlotterSetup();
+  StopPlotter();
+  EXPECT_TRUE(recorder.Groups().empty());
+  EXPECT_EQ(Plotter().PaperMaxX, 0);
+  EXPECT_EQ(Plotter().PaperMaxY, 0);
+  EXPECT_TRUE(PlotFile().IsOpen) << "the channel stays open until the system ends";
+}
+
+// Start, the drawing and the end of one plot: not one line break in the stream.
+TEST(PlotterTest, APlotHasNoLineBreak) {
+  PlotRecorder recorder;
+  StartPlotter();
+  PlotGroup("PW0.1");
+  PlotterRectangle({0, 0, 10859, 7909}, 8);
+  PlotGroup("PW");
+  PlotterMoveTo({20, 7770});
+  PlotGroup("LB", std::string_view("Ecken: A(-10.8, -7.5)"), ETX, ";");
+  PlotterDrawTo({-1, -1}, 7);
+  StopPlotter();
+  std::string stream = recorder.Stream();
+  EXPECT_EQ(stream.find_first_of("\r\n"), std::string::npos) << stream;
+  const std::string start = ESC + "E" + ESC + "%0BIN;IP;IW;VS20;SP1RO90";
+  EXPECT_EQ(stream.substr(0, start.size()), start);
+  EXPECT_EQ(stream.substr(stream.size() - 6), "SP0;" + ESC + "E");
+}
+
+// The real channel, on real files and ports.
+class PlotChannelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPlotOutput();
+    char pattern[] = "/tmp/viereck-plot-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    unsetenv("VIERECK_LPT1");
+    unsetenv("VIERECK_COM1");
+  }
+  void TearDown() override {
+    ResetPlotOutput();
+    unsetenv("VIERECK_LPT1");
+    unsetenv("VIERECK_COM1");
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  // What kind 2 does with a typed name, without the console.
+  void ChooseFile(const std::string& path) {
+    platform::AssignText(PlotFile(), path);
+    SelectPlotChannel(3);
+  }
+
+  std::string dir_;
+};
+
+// The start-up opens the parallel port, which is not touched until something is written:
+// the run works on a machine without one.
+TEST_F(PlotChannelTest, StartUpOpensTheParallelPortWithoutTouchingIt) {
+  setenv("VIERECK_LPT1", Path("no-such-printer").c_str(), 1);
+  PlotOutputInit();
+  EXPECT_STREQ(PlotFile().Name, "Lpt1");
+  EXPECT_TRUE(PlotFile().IsOpen);
+  EXPECT_FALSE(Plotter().PlotterOn);
+  EXPECT_EQ(Plotter().Orientation, 0);
+  SelectPlotChannel(1);
+  SelectPlotChannel(0);
+  EXPECT_STREQ(PlotFile().Name, "COM1");
+  EXPECT_TRUE(PlotFile().IsOpen);
+}
+
+TEST_F(PlotChannelTest, AnotherKindReopensThePresentName) {
+  const std::string path = Path("plot.plt");
+  ChooseFile(path);
+  Plotter().PlotterOn = true;
+  PlotterMoveTo({1, 2});
+  SelectPlotChannel(7);  // flushed, closed, emptied anew
+  EXPECT_EQ(std::string(PlotFile().Name), path);
+  EXPECT_EQ(Contents(path), "");
+  PlotterMoveTo({-3, 12});
+  StopPlotter();
+  EXPECT_EQ(Contents(path), "PU;PA-3,12;SP0;\x1b" "E");
+}
+
+TEST_F(PlotChannelTest, ReopeningFlushesTheChannelStillOpen) {
+  ChooseFile(Path("first.plt"));
+  PlotterMoveTo({5, 6});
+  ChooseFile(Path("second.plt"));
+  EXPECT_EQ(Contents(Path("first.plt")), "PU;PA5,6;");
+}
+
+// The console line is exact, the exit code is the number, and the operation is named.
+TEST_F(PlotChannelTest, FailuresStopTheSystem) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& dir)> run;
+    int code;
+    const char* line;
+  } cases[] = {
+      {"a missing folder", [](const std::string& dir) { platform::AssignText(PlotFile(), dir + "/none/p.plt"); SelectPlotChannel(4); },
+       3, "^Runtime error 003 at SelectPlotChannel\\.\r\n$"},
+      {"a folder as name", [](const std::string& dir) { platform::AssignText(PlotFile(), dir); SelectPlotChannel(4); },
+       5, "^Runtime error 005 at SelectPlotChannel\\.\r\n$"},
+      {"a full disk at closing",
+       [](const std::string&) {
+         platform::AssignText(PlotFile(), "/dev/full");
+         SelectPlotChannel(3);
+         Plotter().PlotterOn = true;
+         StartPlotter();
+         StopPlotter();
+       },
+       101, "^Runtime error 101 at StopPlotter\\.\r\n$"},
+      {"a full disk at a full block",
+       [](const std::string&) {
+         platform::AssignText(PlotFile(), "/dev/full");
+         SelectPlotChannel(3);
+         for (int i = 0; i < 20; ++i) PlotterMoveTo({1000, 1000});
+       },
+       101, "^Runtime error 101 at PlotEndGroup\\.\r\n$"},
+      {"a printer that is not there",
+       [](const std::string& dir) {
+         setenv("VIERECK_LPT1", (dir + "/lp0").c_str(), 1);
+         SelectPlotChannel(1);
+         PlotterReset();
+       },
+       152, "^Runtime error 152 at PlotEndGroup\\.\r\n$"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          testing_support::StdoutToStderr();
+          c.run(dir_);
+        },
+        testing::ExitedWithCode(c.code), c.line)
+        << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace viereck::plot

@@ -1,0 +1,286 @@
+#include "platform/text_channel.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+
+namespace viereck::platform {
+namespace {
+
+// A fresh folder per test, removed afterwards.
+class TextChannelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/viereck-channel-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    channel_ = {};
+    unsetenv("VIERECK_LPT1");
+    unsetenv("VIERECK_COM1");
+  }
+  void TearDown() override {
+    DiscardText(channel_);
+    unsetenv("VIERECK_LPT1");
+    unsetenv("VIERECK_COM1");
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  int Open(const std::string& name) {
+    AssignText(channel_, name);
+    return RewriteText(channel_);
+  }
+  // One write group of `count` letters.
+  int Group(std::size_t count) {
+    TextAppend(channel_, std::string(count, 'x'));
+    return TextEndGroup(channel_);
+  }
+
+  std::string dir_;
+  TextChannel channel_{};
+};
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+long long FileSize(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// Write calls this thread has made so far (kernel's own count, no interposition).
+long long WriteCalls() {
+  std::ifstream in("/proc/thread-self/io");
+  std::string key;
+  long long value = 0;
+  while (in >> key >> value)
+    if (key == "syscw:") return value;
+  ADD_FAILURE() << "no syscw in /proc/thread-self/io";
+  return -1;
+}
+
+TEST(TextTargetTest, NamesChooseTheTarget) {
+  struct Case {
+    const char* name;
+    TextTarget target;
+  } cases[] = {
+      {"", TextTarget::StandardOutput},   {"COM1", TextTarget::SerialPort},
+      {"com1", TextTarget::SerialPort},   {"Lpt1", TextTarget::ParallelPort},
+      {"LPT1", TextTarget::ParallelPort}, {"Lpt2", TextTarget::File},
+      {"Lpt1.dat", TextTarget::File},     {" Lpt1", TextTarget::File},
+      {"/dev/lp0", TextTarget::File},     {"plot.plt", TextTarget::File},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TargetOf(c.name), c.target) << '"' << c.name << '"';
+}
+
+TEST(OldPlatformErrorTest, Table) {
+  struct Case {
+    int errno_value, number;
+  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},
+               {EACCES, 5}, {EPERM, 5},   {EROFS, 5},        {EISDIR, 5}, {EBADF, 6},
+               {ENOSPC, 101}, {EDQUOT, 101}, {EIO, 77}};
+  for (const Case& c : cases) EXPECT_EQ(OldPlatformError(c.errno_value, 77), c.number) << c.errno_value;
+}
+
+TEST_F(TextChannelTest, BindsTheFirst79Characters) {
+  std::string name = Path(std::string(200, 'n'));
+  AssignText(channel_, name);
+  EXPECT_EQ(std::string(channel_.Name), name.substr(0, 79));
+}
+
+TEST_F(TextChannelTest, FailedOpeningsGiveTheOldNumbers) {
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0777), 0);
+  struct Case {
+    std::string name;
+    int number;
+  } cases[] = {
+      {Path("missing/plot.plt"), 3},  // no such folder
+      {Path("folder"), 5},            // a folder is no file
+      {Path("folder/"), 5},
+      {"/sys/viereck.plt", 5},        // not even root may create here
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Open(c.name), c.number) << c.name;
+    EXPECT_FALSE(channel_.IsOpen);
+  }
+}
+
+TEST_F(TextChannelTest, OpeningEmptiesAFile) {
+  std::ofstream(Path("old.plt")) << "old contents";
+  ASSERT_EQ(Open(Path("old.plt")), 0);
+  EXPECT_EQ(FileSize(Path("old.plt")), 0);
+  EXPECT_FALSE(channel_.TakesGroups);
+}
+
+// 300 characters in groups of 10 reach the file as 128, 128 and, at closing, 44.
+TEST_F(TextChannelTest, AFileIsWrittenInBlocksOf128) {
+  const std::string path = Path("blocks.plt");
+  ASSERT_EQ(Open(path), 0);
+  long long before = WriteCalls();
+  long long sizes[30];
+  long long calls[30];
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(Group(10), 0);
+    sizes[i] = FileSize(path);
+    calls[i] = WriteCalls() - before;
+  }
+  for (int i = 0; i < 30; ++i) {
+    int written = (i + 1) * 10;
+    EXPECT_EQ(sizes[i], written / 128 * 128) << "after " << written;
+    EXPECT_EQ(calls[i], written / 128) << "after " << written;
+  }
+  ASSERT_EQ(CloseText(channel_), 0);
+  EXPECT_EQ(WriteCalls() - before, 3);
+  EXPECT_EQ(FileSize(path), 300);
+}
+
+// A port takes each group at its end in one write, whatever the path behind it.
+TEST_F(TextChannelTest, APortTakesEachGroupInOneWrite) {
+  const std::string path = Path("port.out");
+  std::ofstream(path) << "from before";
+  setenv("VIERECK_LPT1", path.c_str(), 1);
+  ASSERT_EQ(Open("Lpt1"), 0);
+  EXPECT_TRUE(channel_.TakesGroups);
+  EXPECT_EQ(Contents(path), "from before") << "the device is opened only at the first write";
+  long long before = WriteCalls();
+  int sizes[] = {2, 4, 17, 11, 84};
+  long long total = 0;
+  int groups = 0;
+  for (int size : sizes) {
+    ASSERT_EQ(Group(size), 0);
+    total += size;
+    ++groups;
+    EXPECT_EQ(WriteCalls() - before, groups);
+    EXPECT_EQ(FileSize(path), total);
+  }
+  ASSERT_EQ(CloseText(channel_), 0);
+  EXPECT_EQ(WriteCalls() - before, groups) << "nothing is left for the closing";
+}
+
+TEST_F(TextChannelTest, TheSerialPortComesFromItsVariable) {
+  const std::string path = Path("serial.out");
+  std::ofstream{path};
+  setenv("VIERECK_COM1", path.c_str(), 1);
+  ASSERT_EQ(Open("COM1"), 0);
+  TextAppend(channel_, "PU;PA-3,12;");
+  ASSERT_EQ(TextEndGroup(channel_), 0);
+  ASSERT_EQ(CloseText(channel_), 0);
+  EXPECT_EQ(Contents(path), "PU;PA-3,12;");
+}
+
+// Opening a port never fails; reaching the device does, at the first group.
+TEST_F(TextChannelTest, APortThatIsNotThereFailsAtTheFirstGroup) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0666), 0);
+  struct Case {
+    std::string path;
+    int number;
+  } cases[] = {
+      {Path("no-such-node"), 152},
+      {Path("fifo"), 152},  // nobody reads it
+      {"/dev/full", 160},   // the device refuses the characters
+  };
+  for (const Case& c : cases) {
+    setenv("VIERECK_LPT1", c.path.c_str(), 1);
+    EXPECT_EQ(Open("Lpt1"), 0) << c.path;
+    EXPECT_EQ(Group(5), c.number) << c.path;
+    EXPECT_EQ(Group(5), c.number) << "the failure stays: " << c.path;
+    DiscardText(channel_);
+  }
+}
+
+TEST_F(TextChannelTest, AFullDiskShowsWhenTheBlockIsWritten) {
+  ASSERT_EQ(Open("/dev/full"), 0);
+  EXPECT_EQ(Group(100), 0) << "still in the buffer";
+  EXPECT_EQ(Group(100), 101) << "the full buffer was written";
+  EXPECT_EQ(CloseText(channel_), 101);
+
+  ASSERT_EQ(Open("/dev/full"), 0);
+  EXPECT_EQ(Group(44), 0);
+  EXPECT_EQ(CloseText(channel_), 101) << "the last block, at closing";
+}
+
+// After a failure the channel writes nothing more: a reader that comes later gets
+// nothing from the channel's later groups.
+TEST_F(TextChannelTest, NothingIsWrittenAfterAFailure) {
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  setenv("VIERECK_LPT1", fifo.c_str(), 1);
+  ASSERT_EQ(Open("Lpt1"), 0);
+  ASSERT_EQ(Group(5), 152);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(Group(5), 152);
+  EXPECT_EQ(CloseText(channel_), 152);
+  char byte;
+  EXPECT_EQ(read(reader, &byte, 1), 0) << "the FIFO got characters after the failure";
+  close(reader);
+}
+
+TEST_F(TextChannelTest, WritingToAClosedChannelIsFileNotOpen) {
+  ASSERT_EQ(Open(Path("closed.plt")), 0);
+  ASSERT_EQ(CloseText(channel_), 0);
+  EXPECT_EQ(Group(3), 103);
+  EXPECT_EQ(FileSize(Path("closed.plt")), 0);
+}
+
+TEST_F(TextChannelTest, ReopeningFlushesTheOpenChannelFirst) {
+  ASSERT_EQ(Open(Path("first.plt")), 0);
+  TextAppend(channel_, "0123456789");
+  ASSERT_EQ(TextEndGroup(channel_), 0);
+  ASSERT_EQ(Open(Path("second.plt")), 0);
+  EXPECT_EQ(Contents(Path("first.plt")), "0123456789");
+  EXPECT_EQ(FileSize(Path("second.plt")), 0);
+}
+
+// Standard output as a pipe takes each group at its end; a pipe whose reader has gone
+// is a failed write (the system ignores SIGPIPE), never the death of the process.
+TEST_F(TextChannelTest, StandardOutputAsAPipe) {
+  signal(SIGPIPE, SIG_IGN);  // as InstallFaultTraps does for the system
+  fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  dup2(pipe_ends[1], STDOUT_FILENO);
+  close(pipe_ends[1]);
+
+  int opened = Open("");
+  bool takes_groups = channel_.TakesGroups;
+  TextAppend(channel_, "SP0;");
+  int first = TextEndGroup(channel_);
+  char got[8] = {};
+  ssize_t n = read(pipe_ends[0], got, sizeof got);
+  close(pipe_ends[0]);
+  TextAppend(channel_, "PU");
+  int second = TextEndGroup(channel_);
+  int closing = CloseText(channel_);
+
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  EXPECT_EQ(opened, 0);
+  EXPECT_TRUE(takes_groups);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), "SP0;");
+  EXPECT_EQ(second, 101);
+  EXPECT_EQ(closing, 101);
+  EXPECT_NE(fcntl(STDOUT_FILENO, F_GETFD), -1) << "closing must leave standard output open";
+}
+
+}  // namespace
+}  // namespace viereck::platform
