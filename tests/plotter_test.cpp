@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -30,6 +32,38 @@ std::string Contents(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+// A segment drawn by hp2xx, in whole plotter units.
+struct Segment {
+  int pen, x1, y1, x2, y2;
+  bool operator==(const Segment&) const = default;
+};
+
+// Reads hp2xx's own vector output ("SP1;PA;PU7908.99,0.01;PD7909,0;..."), in which
+// each polyline starts with a pen-up move near its first point.
+std::vector<Segment> DrawnSegments(const std::string& vectors) {
+  std::vector<Segment> segments;
+  int pen = 0;
+  long x = 0, y = 0;
+  std::stringstream commands(vectors);
+  std::string command;
+  while (std::getline(commands, command, ';')) {
+    double px = 0, py = 0;
+    if (command.rfind("SP", 0) == 0) {
+      pen = std::atoi(command.c_str() + 2);
+    } else if ((command.rfind("PU", 0) == 0 || command.rfind("PD", 0) == 0) &&
+               std::sscanf(command.c_str() + 2, "%lf,%lf", &px, &py) == 2) {
+      long nx = std::lround(px), ny = std::lround(py);
+      if (command[1] == 'D' && (nx != x || ny != y))
+        segments.push_back({pen, static_cast<int>(x), static_cast<int>(y), static_cast<int>(nx), static_cast<int>(ny)});
+      x = nx;
+      y = ny;
+    }
+  }
+  return segments;
+}
+
+bool HaveHp2xx() { return std::system("command -v hp2xx >/dev/null 2>&1") == 0; }
 
 TEST(PlotterTest, EachOperationWritesItsGroups) {
   struct Case {
@@ -182,6 +216,53 @@ TEST_F(PlotChannelTest, ReopeningFlushesTheChannelStillOpen) {
   PlotterMoveTo({5, 6});
   ChooseFile(Path("second.plt"));
   EXPECT_EQ(Contents(Path("first.plt")), "PU;PA5,6;");
+}
+
+// A real HP-GL/2 reader draws what the channel wrote: the sheet's outline, a line in
+// each of the pens 2 to 8 and a label, all read without an ignored command. hp2xx
+// reads HP-GL only, so it gets the stream without the PCL reset and entry.
+TEST_F(PlotChannelTest, Hp2xxDrawsTheStream) {
+  if (!HaveHp2xx()) GTEST_SKIP() << "hp2xx is not installed";
+  const std::string plot = Path("sheet.plt");
+  ChooseFile(plot);
+  Plotter().PlotterOn = true;
+  Plotter().Orientation = 1;
+  StartPlotter();
+  PlotterRectangle({0, 0, Plotter().PaperMaxX, Plotter().PaperMaxY}, 1);
+  for (int16_t pen = 2; pen <= 8; ++pen) {
+    PlotterMoveTo({1000, static_cast<int16_t>(1000 * pen)});
+    PlotterDrawTo({5000, static_cast<int16_t>(1000 * pen + 200)}, pen);
+  }
+  PlotterMoveTo({1000, 9500});
+  PlotGroup("LB", std::string_view("ABCD"), ETX, ";");
+  StopPlotter();
+
+  std::string stream = Contents(plot);
+  const std::string start = ESC + "E" + ESC + "%0B", end = ESC + "E";
+  ASSERT_EQ(stream.substr(0, start.size()), start);
+  ASSERT_EQ(stream.substr(stream.size() - end.size()), end);
+  std::ofstream(Path("sheet.hpgl"), std::ios::binary) << stream.substr(start.size(), stream.size() - start.size() - end.size());
+  std::string command = "cd '" + dir_ + "' && hp2xx -t -m hpgl -f vectors.hpgl sheet.hpgl </dev/null >/dev/null 2>messages.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string messages = Contents(Path("messages.txt"));
+  EXPECT_NE(messages.find("HPGL command(s) ignored: 0"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Pens used: 1 2 3 4 5 6 7 8"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("197.75 x 271.50 mm"), std::string::npos) << "the upright A4 area\n" << messages;
+
+  std::vector<Segment> drawn = DrawnSegments(Contents(Path("vectors.hpgl")));
+  std::vector<Segment> expected = {{1, 0, 0, 7910, 0}, {1, 7910, 0, 7910, 10860}, {1, 7910, 10860, 0, 10860},
+                                   {1, 0, 10860, 0, 0}};
+  for (int pen = 2; pen <= 8; ++pen) expected.push_back({pen, 1000, 1000 * pen, 5000, 1000 * pen + 200});
+  for (const Segment& e : expected) {
+    bool found = false;
+    for (const Segment& d : drawn) found = found || d == e;
+    EXPECT_TRUE(found) << "pen " << e.pen << " (" << e.x1 << "," << e.y1 << ")-(" << e.x2 << "," << e.y2 << ")";
+  }
+  // The label's strokes lie just above and right of its point.
+  int strokes = 0;
+  for (const Segment& d : drawn)
+    if (d.x1 >= 1000 && d.x1 <= 2000 && d.y1 >= 9400 && d.y1 <= 9800) ++strokes;
+  EXPECT_GE(strokes, 8) << "no label drawn at (1000, 9500)";
 }
 
 // The console line is exact, the exit code is the number, and the operation is named.
