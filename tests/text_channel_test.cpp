@@ -65,8 +65,19 @@ long long FileSize(const std::string& path) {
   return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
-// Write calls this thread has made so far (kernel's own count, no interposition).
+// AddressSanitizer probes memory by writing to a pipe of its own, so under it the
+// kernel's count of write calls says nothing about the channel.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kWritesCounted = false;
+#else
+constexpr bool kWritesCounted = true;
+#endif
+
+// Write calls this thread has made so far (kernel's own count, no interposition); 0
+// when they cannot be counted.
+long long Counted(long long calls) { return kWritesCounted ? calls : 0; }
 long long WriteCalls() {
+  if (!kWritesCounted) return 0;
   std::ifstream in("/proc/thread-self/io");
   std::string key;
   long long value = 0;
@@ -144,10 +155,10 @@ TEST_F(TextChannelTest, AFileIsWrittenInBlocksOf128) {
   for (int i = 0; i < 30; ++i) {
     int written = (i + 1) * 10;
     EXPECT_EQ(sizes[i], written / 128 * 128) << "after " << written;
-    EXPECT_EQ(calls[i], written / 128) << "after " << written;
+    EXPECT_EQ(calls[i], Counted(written / 128)) << "after " << written;
   }
   ASSERT_EQ(CloseText(channel_), 0);
-  EXPECT_EQ(WriteCalls() - before, 3);
+  EXPECT_EQ(WriteCalls() - before, Counted(3));
   EXPECT_EQ(FileSize(path), 300);
 }
 
@@ -167,11 +178,11 @@ TEST_F(TextChannelTest, APortTakesEachGroupInOneWrite) {
     ASSERT_EQ(Group(size), 0);
     total += size;
     ++groups;
-    EXPECT_EQ(WriteCalls() - before, groups);
+    EXPECT_EQ(WriteCalls() - before, Counted(groups));
     EXPECT_EQ(FileSize(path), total);
   }
   ASSERT_EQ(CloseText(channel_), 0);
-  EXPECT_EQ(WriteCalls() - before, groups) << "nothing is left for the closing";
+  EXPECT_EQ(WriteCalls() - before, Counted(groups)) << "nothing is left for the closing";
 }
 
 TEST_F(TextChannelTest, TheSerialPortComesFromItsVariable) {
