@@ -125,9 +125,12 @@ bool EnterRawMode() {
     terminal.HookAdded = true;
   }
   // ISIG stays: Ctrl-C raises SIGINT, which is Ctrl-Break, also while the program
-  // computes or writes. Output processing stays as it was.
+  // computes or writes. Ctrl-Z and Ctrl-\ are control keys like the others (ignored),
+  // not a suspension that would come back without raw mode. Output processing stays.
   settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  settings.c_cc[VSUSP] = _POSIX_VDISABLE;
+  settings.c_cc[VQUIT] = _POSIX_VDISABLE;
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
   terminal.Raw = 1;

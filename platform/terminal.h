@@ -36,7 +36,8 @@ struct Decoded {
 Decoded DecodeKey(const char* bytes, std::size_t length, bool more_may_come);
 
 // Standard input, when it is a terminal, goes into raw mode: no echo, no line
-// buffering, CR not translated; Ctrl-C still raises SIGINT. Idempotent; returns false
+// buffering, CR not translated; Ctrl-C still raises SIGINT, Ctrl-Z and Ctrl-\ are plain
+// control keys. Idempotent; returns false
 // when standard input is no terminal. The saved settings return through an exit hook.
 bool EnterRawMode();
 // Puts back the settings raw mode found; async-signal-safe (tcsetattr only).

@@ -136,6 +136,9 @@ TEST_F(RawModeTest, EntersRawModeAndRestoresTheSettingsFound) {
   EXPECT_NE(raw.c_lflag & ISIG, 0u) << "Ctrl-C must still raise SIGINT";
   EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
   EXPECT_EQ(raw.c_oflag, before.c_oflag);
+  EXPECT_EQ(raw.c_cc[VINTR], before.c_cc[VINTR]);
+  EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE) << "a suspended run would come back without raw mode";
+  EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE);
   EXPECT_TRUE(EnterRawMode());  // a second call keeps the first settings to restore
   RestoreTerminal();
   termios after{};

@@ -59,7 +59,7 @@ start full ">/dev/full"
 # Typing, Backspace, cursor and function keys, Esc, a long line, Enter.
 to_report edit
 keys edit -l 'hallo welt'
-keys edit BSpace BSpace BSpace BSpace F1 Up Home PgDn F12 Delete 'X'
+keys edit BSpace BSpace BSpace BSpace F1 Up Home PgDn F12 Delete C-z 'C-\' C-d C-s 'X'
 wait_for edit '^hallo X$' || true
 check "edit: Backspace and ignored keys" "$(last_line edit)" "hallo X"
 keys edit Escape
