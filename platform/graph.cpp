@@ -1,18 +1,286 @@
-// Placeholder until the graphics screen lands: every operation does nothing.
-#include "platform/graph.h"
+#include "graph.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console.h"
+#include "graph_driver.h"
+#include "graph_testing.h"
+#include "number_text.h"
+#include "runtime_error.h"
+#include "surface.h"
 
 namespace viereck::platform {
-void DetectGraph(int16_t& driver, int16_t& mode) { driver = 9; mode = 2; }
-void InitGraph(int16_t&, int16_t&, std::string_view) {}
-int16_t GetMaxX() { return 639; }
-int16_t GetMaxY() { return 479; }
-void GetAspectRatio(uint16_t& x, uint16_t& y) { x = 10000; y = 10000; }
-void ClearDevice() {}
-void MoveTo(int16_t, int16_t) {}
-void LineTo(int16_t, int16_t) {}
-void Line(int16_t, int16_t, int16_t, int16_t) {}
-void SetColor(int16_t) {}
-void SetLineStyle(uint16_t, uint16_t, uint16_t) {}
-void OutTextXY(int16_t, int16_t, std::string_view) {}
-void CloseGraph() {}
+namespace {
+
+constexpr int16_t kVga = 9;          // the driver DetectGraph reports
+constexpr int16_t kVgaHi = 2;        // its 640 by 480, 16-colour mode
+constexpr int16_t kNotDetected = -2;  // no graphics hardware, or a driver that did not start
+
+struct GraphState {
+  bool Active;                      // graphics mode entered and not yet closed
+  const GraphDriver* Driver;        // the open driver; null in text mode
+  const GraphDriver* TestDriver;    // opened by InitGraph instead of the usual choice
+  int16_t Color;                    // 15 after InitGraph
+  uint16_t LineStyle;               // SolidLn after InitGraph
+  uint16_t Pattern;                 // bits of the line style, kSolidPattern after InitGraph
+  int16_t X, Y;                     // current position, (0, 0) after InitGraph
+  bool Dirty;                       // drawn on since the driver last showed the surface
+  long long LastShown;              // ms on the monotonic clock
+  Surface Screen;                   // black after InitGraph
+};
+constinit GraphState state = {};
+
+// One line of the trace, in fixed room; a longer text is cut.
+struct TraceLine {
+  char Chars[400];
+  std::size_t Length = 0;
+  TraceLine& Add(std::string_view text) {
+    std::size_t n = text.size() < sizeof Chars - Length ? text.size() : sizeof Chars - Length;
+    std::memcpy(Chars + Length, text.data(), n);
+    Length += n;
+    return *this;
+  }
+  TraceLine& Add(int value) {
+    Add(" ");
+    return Add(FormatInteger(value).View());
+  }
+  std::string_view View() const { return {Chars, Length}; }
+};
+
+bool Recording() { return state.Driver != nullptr && state.Driver->Note != nullptr; }
+void Note(const TraceLine& line) { state.Driver->Note(line.View()); }
+
+long long NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void Show() {
+  state.Dirty = false;
+  state.Driver->Present(state.Screen);
+  state.LastShown = NowMs();
+}
+
+// Set as the console's key pump while the surface waits to be shown or the driver has a
+// keyboard: the picture is shown before any wait for a key.
+void Pump() {
+  if (state.Driver == nullptr) {
+    SetKeyPump(nullptr);
+    return;
+  }
+  if (state.Dirty) Show();
+  if (state.Driver->PumpKeys != nullptr)
+    state.Driver->PumpKeys();
+  else
+    SetKeyPump(nullptr);
+}
+
+void Drawn() {
+  if (state.Driver->Present == nullptr) return;
+  state.Dirty = true;
+  SetKeyPump(Pump);
+  if (NowMs() - state.LastShown >= state.Driver->FrameMs) Show();
+}
+
+void NeedGraphics() {
+  if (state.Active) return;
+  ConsoleWriteLn("BGI Error: Graphics not initialized (use InitGraph)");
+  ConsoleFlush();
+  Terminate(1);
+}
+
+uint8_t DrawingColor() { return static_cast<uint8_t>(state.Color & 15); }
+
+void SayWhy(const char* why) {
+  char line[320];
+  int n = std::snprintf(line, sizeof line, "viereck: no graphics: %s\n", why);
+  if (n > 0) {
+    ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);
+    (void)written;
+  }
+}
+
+bool Try(const GraphDriver& driver, std::string_view argument, DriverFailure& why) {
+  why.Text[0] = '\0';
+  if (!driver.Open(argument, why)) return false;
+  state.Driver = &driver;
+  return true;
+}
+
+// The driver VIERECK_GRAPHICS names, or the first that works: a window where there is a
+// display, the terminal where standard output is one, else memory only.
+bool OpenChosenDriver() {
+  DriverFailure why{};
+  if (state.TestDriver != nullptr) return Try(*state.TestDriver, {}, why);
+  const char* value = std::getenv("VIERECK_GRAPHICS");
+  std::string_view choice = value != nullptr ? value : "";
+  if (choice.empty() || choice == "auto") {
+    if (Try(kWindowDriver, {}, why)) return true;
+    if (isatty(STDOUT_FILENO) && Try(kTerminalDriver, {}, why)) return true;
+    return Try(kOffscreenDriver, {}, why);
+  }
+  std::string_view name = choice.substr(0, choice.find(':'));
+  std::string_view argument = name.size() < choice.size() ? choice.substr(name.size() + 1) : std::string_view{};
+  const GraphDriver* driver = nullptr;
+  if (choice == "window") driver = &kWindowDriver;
+  if (choice == "terminal") driver = &kTerminalDriver;
+  if (choice == "offscreen") driver = &kOffscreenDriver;
+  if (name == "trace" && name.size() < choice.size()) driver = &kTraceDriver;
+  if (name == "png" && name.size() < choice.size()) {
+#if VIERECK_HAVE_PNG
+    driver = &kPngDriver;
+#else
+    SayWhy("png: this viereck was built without libpng");
+    return false;
+#endif
+  }
+  if (driver == nullptr) {
+    Explain(why, "VIERECK_GRAPHICS=%.*s is not a driver (auto, window, terminal, png:FILE, trace:FILE, offscreen, none)",
+            static_cast<int>(choice.size() < 100 ? choice.size() : 100), choice.data());
+    SayWhy(why.Text);
+    return false;
+  }
+  if (Try(*driver, argument, why)) return true;
+  SayWhy(why.Text);
+  return false;
+}
+
+bool NoHardware() {
+  const char* value = std::getenv("VIERECK_GRAPHICS");
+  return state.TestDriver == nullptr && value != nullptr && std::strcmp(value, "none") == 0;
+}
+
+}  // namespace
+
+void Explain(DriverFailure& why, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(why.Text, sizeof why.Text, format, arguments);
+  va_end(arguments);
+}
+
+void ResetGraph() {
+  SetKeyPump(nullptr);
+  std::memset(static_cast<void*>(&state), 0, sizeof state);
+}
+
+void UseGraphDriver(const GraphDriver* driver) { state.TestDriver = driver; }
+
+const Surface& Screen() { return state.Screen; }
+
+void DetectGraph(int16_t& driver, int16_t& mode) {
+  if (NoHardware()) {
+    driver = kNotDetected;
+    mode = 0;
+    return;
+  }
+  driver = kVga;
+  mode = kVgaHi;
+}
+
+void InitGraph(int16_t& driver, int16_t& mode, std::string_view) {
+  if (state.Active) CloseGraph();
+  (void)mode;
+  if (driver < 0 || NoHardware() || !OpenChosenDriver()) {
+    driver = kNotDetected;
+    return;
+  }
+  state.Active = true;
+  state.Color = White;
+  state.LineStyle = SolidLn;
+  state.Pattern = kSolidPattern;
+  state.X = 0;
+  state.Y = 0;
+  std::memset(state.Screen.Pixels, 0, sizeof state.Screen.Pixels);
+  state.Dirty = false;
+  state.LastShown = 0;
+  if (state.Driver->PumpKeys != nullptr) SetKeyPump(Pump);
+}
+
+int16_t GetMaxX() { return kScreenWidth - 1; }
+int16_t GetMaxY() { return kScreenHeight - 1; }
+
+void GetAspectRatio(uint16_t& x, uint16_t& y) {
+  x = 10000;
+  y = 10000;
+}
+
+void ClearDevice() {
+  NeedGraphics();
+  if (Recording()) Note(TraceLine{}.Add("ClearDevice"));
+  std::memset(state.Screen.Pixels, 0, sizeof state.Screen.Pixels);
+  state.X = 0;
+  state.Y = 0;
+  Drawn();
+}
+
+void MoveTo(int16_t x, int16_t y) {
+  NeedGraphics();
+  if (Recording()) Note(TraceLine{}.Add("MoveTo").Add(x).Add(y));
+  state.X = x;
+  state.Y = y;
+}
+
+void LineTo(int16_t x, int16_t y) {
+  NeedGraphics();
+  if (Recording()) Note(TraceLine{}.Add("LineTo").Add(x).Add(y));
+  PutLine(state.Screen, state.X, state.Y, x, y, DrawingColor(), state.Pattern);
+  state.X = x;
+  state.Y = y;
+  Drawn();
+}
+
+void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  NeedGraphics();
+  if (Recording()) Note(TraceLine{}.Add("Line").Add(x1).Add(y1).Add(x2).Add(y2));
+  PutLine(state.Screen, x1, y1, x2, y2, DrawingColor(), state.Pattern);
+  Drawn();
+}
+
+void SetColor(int16_t color) {
+  NeedGraphics();
+  if (Recording()) Note(TraceLine{}.Add("SetColor").Add(color));
+  state.Color = color;
+}
+
+void SetLineStyle(uint16_t style, uint16_t pattern, uint16_t thickness) {
+  NeedGraphics();
+  if (Recording()) Note(TraceLine{}.Add("SetLineStyle").Add(style).Add(pattern).Add(thickness));
+  state.LineStyle = style;
+  switch (style) {
+    case DottedLn:
+      state.Pattern = kDottedPattern;
+      break;
+    case UserBitLn:
+      state.Pattern = pattern;
+      break;
+    default:
+      state.Pattern = kSolidPattern;
+  }
+}
+
+void OutTextXY(int16_t x, int16_t y, std::string_view text) {
+  NeedGraphics();
+  if (Recording()) Note(TraceLine{}.Add("OutTextXY").Add(x).Add(y).Add(" \"").Add(text).Add("\""));
+  PutText(state.Screen, x, y, text, DrawingColor());
+  Drawn();
+}
+
+void CloseGraph() {
+  if (!state.Active) return;
+  if (Recording()) Note(TraceLine{}.Add("CloseGraph"));
+  const GraphDriver* driver = state.Driver;
+  state.Active = false;
+  state.Driver = nullptr;
+  SetKeyPump(nullptr);
+  driver->Close(state.Screen);
+}
+
 }  // namespace viereck::platform

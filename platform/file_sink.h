@@ -1,0 +1,16 @@
+// A file the graphics drivers write: opened in one place, written whole or not at all.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "graph_driver.h"
+
+namespace viereck::platform {
+
+// Opens `path` for writing, anew; on failure says why, naming the driver.
+int CreateDriverFile(const char* driver, std::string_view path, DriverFailure& why);
+// Writes everything; false when the file cannot take it.
+bool WriteAllTo(int fd, const char* bytes, std::size_t length);
+
+}  // namespace viereck::platform

@@ -1,0 +1,36 @@
+// What the graphics screen asks of a driver: open, show the surface, read its keys,
+// close. A driver never draws; the graphics layer draws on the surface and hands it on.
+#pragma once
+
+#include <string_view>
+
+#include "surface.h"
+
+namespace viereck::platform {
+
+// Why a driver could not start, for the line on standard error.
+struct DriverFailure {
+  char Text[240];
+};
+void Explain(DriverFailure& why, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+struct GraphDriver {
+  const char* Name;
+  // `argument` is what follows "name:" in the choice (the file of png: and trace:).
+  bool (*Open)(std::string_view argument, DriverFailure& why);
+  void (*Present)(const Surface& screen);  // null: nothing is shown while drawing
+  int FrameMs;                             // least time between two shown frames
+  void (*PumpKeys)();                      // null: no keyboard of its own
+  void (*Note)(std::string_view line);     // null: drawing calls are not recorded
+  void (*Close)(const Surface& screen);
+};
+
+extern const GraphDriver kOffscreenDriver;
+extern const GraphDriver kTraceDriver;
+extern const GraphDriver kTerminalDriver;
+extern const GraphDriver kWindowDriver;
+#if VIERECK_HAVE_PNG
+extern const GraphDriver kPngDriver;
+#endif
+
+}  // namespace viereck::platform

@@ -1,0 +1,31 @@
+// Between the program and its window module (viereck-window.so, built on SDL2): the
+// program loads the module only when a window is wanted, so that a run without one never
+// loads SDL2. Plain C, so that either side can change alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+struct ViereckWindowHost {
+  void (*PushKey)(char c);  // one key character for the console; 3 is Ctrl-Break
+};
+
+struct ViereckWindowApi {
+  int Version;  // kViereckWindowVersion
+  // Opens the window "Viereck" for a 640 by 480 picture in the 16 colours of `palette`
+  // (red, green, blue for each). Returns false and says why when no window can be shown.
+  bool (*Open)(const ViereckWindowHost* host, const uint8_t* palette, char* why, std::size_t why_size);
+  void (*Present)(const uint8_t* pixels);  // 480 rows of 640 colour numbers
+  void (*PumpKeys)();                      // handles what the window has received
+  void (*Close)();
+};
+
+// The module's one entry point.
+const ViereckWindowApi* ViereckWindowEntry();
+}
+
+constexpr int kViereckWindowVersion = 1;
+constexpr const char* kViereckWindowEntry = "ViereckWindowEntry";
+constexpr const char* kViereckWindowModule = "viereck-window.so";
