@@ -177,6 +177,7 @@ void InstallFaultTraps() {
   sigaction(SIGFPE, &action, nullptr);
   Handle(SIGINT, OnInterrupt);
   Handle(SIGPIPE, SIG_IGN);
+  Handle(SIGXFSZ, SIG_IGN);  // a file size limit is then a failed write (101), not a core dump
   Handle(SIGTERM, OnTermination);
   Handle(SIGHUP, OnTermination);
   Handle(SIGQUIT, OnTermination);
