@@ -32,7 +32,7 @@ keys() { local name=$1; shift; tmx send-keys -t "viereck:$name" "$@"; }
 # wait_for NAME PATTERN: up to 10 s for the pattern on the screen.
 wait_for() {
   for _ in $(seq 100); do screen "$1" | grep -q -- "$2" && return 0; sleep 0.1; done
-  echo "FAIL: $1: '$2' never shown"; screen "$1"; fail=1; return 1
+  echo "FAIL: $1: '$2' never shown; the screen ends:"; screen "$1" | grep -v '^$' | tail -n 3; fail=1; return 1
 }
 wait_exit() {
   for _ in $(seq 100); do [ -s "$out/$1.exit" ] && { cat "$out/$1.exit"; return; }; sleep 0.1; done
@@ -48,6 +48,13 @@ to_report() {
   echo "FAIL: $1: no report"; fail=1; return 1
 }
 same_settings() { check "$1: stty -g before and after" "$(cat "$out/$1.after" 2>/dev/null)" "$(cat "$out/$1.before")"; }
+# wait_raw NAME: until the program has its terminal in raw mode.
+wait_raw() {
+  local tty
+  tty=$(tmx display-message -p -t "viereck:$1" '#{pane_tty}')
+  for _ in $(seq 100); do stty -a -F "$tty" | grep -q -- '-icanon' && return 0; sleep 0.1; done
+  echo "FAIL: $1: never in raw mode"; fail=1; return 1
+}
 last_line() { screen "$1" | grep -v '^$' | tail -n 1; }
 
 start edit
@@ -73,8 +80,10 @@ check "edit: Backspace removes a whole UTF-8 character" "$(last_line edit)" "neu
 keys edit Escape
 keys edit -l "$(printf 'x%.0s' $(seq 130))"
 keys edit -l 'y'
-sleep 0.3
-check "edit: 126 characters at most" "$(last_line edit)" "$(printf 'x%.0s' $(seq 126))"
+keys edit BSpace
+keys edit -l 'z'
+wait_for edit "^$(printf 'x%.0s' $(seq 125))z\$" || true
+check "edit: 126 characters at most" "$(last_line edit)" "$(printf 'x%.0s' $(seq 125))z"
 keys edit Enter
 check "edit: exit code after Enter" "$(wait_exit edit)" 0
 same_settings edit
@@ -89,20 +98,19 @@ check "ctrlc: the mark" "$(screen ctrlc | grep -n 'abc' | cut -d: -f2-)" "abc^C"
 same_settings ctrlc
 
 # Ctrl-C while the picture waits for its key.
-sleep 0.5
+wait_raw picture
 keys picture C-c
 check "picture: exit code" "$(wait_exit picture)" 255
 same_settings picture
 
 # A signal: the settings come back through the exit hook.
-for _ in $(seq 50); do [ -s "$out/term.pid" ] && break; sleep 0.1; done
-sleep 0.3
+wait_raw term
 kill -TERM "$(cat "$out/term.pid")"
 check "term: exit code" "$(wait_exit term)" 143
 same_settings term
 
 # A failed write (a runtime error) on the way to the report.
-sleep 0.3
+wait_raw full
 for _ in $(seq 20); do [ -s "$out/full.exit" ] && break; keys full F5; sleep 0.3; done
 check "full: exit code" "$(wait_exit full)" 101
 same_settings full
