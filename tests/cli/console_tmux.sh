@@ -7,7 +7,7 @@ command -v tmux >/dev/null || { echo "tmux missing"; exit 77; }
 out=$(mktemp -d)
 socket="viereck_console_$$"
 tmx() { tmux -L "$socket" "$@"; }
-trap 'tmx kill-server 2>/dev/null; rm -rf "$out"' EXIT
+trap 'tmx kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$out"' EXIT
 fail=0
 check() { if [ "$2" != "$3" ]; then echo "FAIL: $1: got '$2', want '$3'"; fail=1; fi; }
 
