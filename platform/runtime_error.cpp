@@ -181,6 +181,12 @@ void InstallFaultTraps() {
   Handle(SIGTERM, OnTermination);
   Handle(SIGHUP, OnTermination);
   Handle(SIGQUIT, OnTermination);
+  Handle(SIGABRT, OnTermination);
+#if !defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reports these itself; elsewhere the terminal is put back first.
+  Handle(SIGSEGV, OnTermination);
+  Handle(SIGBUS, OnTermination);
+#endif
 }
 
 QuietArithmetic::QuietArithmetic() : saved_(fegetexcept()) {

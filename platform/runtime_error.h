@@ -22,7 +22,8 @@ void RunExitHooks();
 // Arithmetic faults stop the system: division by zero 200, overflow 205, invalid
 // operation 207 (the square root of a negative number among them). Also installs the
 // signal handlers: SIGINT is Ctrl-Break, SIGPIPE and SIGXFSZ become failed writes, and
-// SIGTERM, SIGHUP, SIGQUIT run the exit hooks before the default action.
+// SIGTERM, SIGHUP, SIGQUIT, SIGABRT and SIGSEGV run the exit hooks before the
+// default action.
 void InstallFaultTraps();
 
 // Suspends the arithmetic traps while foreign code (SDL, libpng, the C library's

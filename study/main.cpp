@@ -41,6 +41,7 @@ constexpr Real kTickHalfLength = 0.1L, kMinorSpacing = 1.0L, kMajorSpacing = 10.
 
 void ModuleStartUp() {
   platform::InstallFaultTraps();
+  platform::StartConsole();
   plot::PlotOutputInit();
 }
 
