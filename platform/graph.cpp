@@ -185,10 +185,10 @@ void DetectGraph(int16_t& driver, int16_t& mode) {
   mode = kVgaHi;
 }
 
+// A second InitGraph in graphics mode starts the picture afresh on the open driver.
 void InitGraph(int16_t& driver, int16_t& mode, std::string_view) {
-  if (state.Active) CloseGraph();
   (void)mode;
-  if (driver < 0 || NoHardware() || !OpenChosenDriver()) {
+  if (!state.Active && (driver < 0 || NoHardware() || !OpenChosenDriver())) {
     driver = kNotDetected;
     return;
   }

@@ -69,6 +69,8 @@ void Key(const SDL_KeyboardEvent& key) {
   if (sym == SDLK_PAUSE) return Push(3);  // Pause, and Ctrl-Pause that is Break: Ctrl-Break
   if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) return Push(static_cast<char>(sym - SDLK_a + 1));
   if (sym >= SDLK_F1 && sym <= SDLK_F10) return PushExtended(static_cast<char>(59 + (sym - SDLK_F1)));
+  if (sym == SDLK_F11 || sym == SDLK_F12) return PushExtended(static_cast<char>(133 + (sym - SDLK_F11)));
+  if (sym == SDLK_TAB && (mod & KMOD_SHIFT)) return PushExtended(15);
   bool keypad_moves = (mod & KMOD_NUM) == 0;
   switch (sym) {
     case SDLK_RETURN:
@@ -122,6 +124,11 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
   window.Host = host;
   std::memcpy(window.Palette, palette, sizeof window.Palette);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and the fault traps stay the program's
+  // Only the display that is there: probing an absent one talks on standard error.
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  bool has_x11 = x11 != nullptr && *x11 != '\0', has_wayland = wayland != nullptr && *wayland != '\0';
+  if (has_x11 != has_wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, has_x11 ? "x11" : "wayland");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::snprintf(why, why_size, "window: %s", SDL_GetError());
     return false;

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The real window under Xvfb: the program opens "Viereck" at a whole scale, the
+# screenshot shows the picture's pixels in the palette's colours, a redraw after the
+# window was hidden, a key typed in the window ends the picture, the report follows and
+# the exit code is 0. Closing the window and Ctrl-C in it end the picture too.
+set -u
+bin=$1 golden=$2
+for tool in Xvfb xdotool import convert cc; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
+done
+[ -f "$(dirname "$bin")/../lib/viereck/viereck-window.so" ] || { echo "SKIP: built without SDL2"; exit 77; }
+fail=0
+say() { echo "FAIL: $*"; fail=1; }
+work=$(mktemp -d)
+xvfb=
+cleanup() {
+  [ -n "${run:-}" ] && kill "$run" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=:$(cat "$work/display")
+unset WAYLAND_DISPLAY VIERECK_GRAPHICS
+
+# Sends the window manager's close request, as a title bar's close button does.
+cat >"$work/close.c" <<'C'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char** argv) {
+  Display* d = XOpenDisplay(NULL);
+  if (!d || argc < 2) return 1;
+  XEvent e = {0};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = strtoul(argv[1], NULL, 0);
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
+  XCloseDisplay(d);
+  return 0;
+}
+C
+cc -o "$work/close" "$work/close.c" -lX11 || { echo "SKIP: no X11 development files"; exit 77; }
+
+# Starts a run with input at its end: keys can come from the window only.
+start() {
+  "$bin" </dev/null >"$work/out" 2>"$work/err" &
+  run=$!
+  window=
+  for _ in $(seq 200); do
+    window=$(xdotool search --name '^Viereck$' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.05
+  done
+  [ -n "$window" ] || { say "no window appeared"; cat "$work/err"; return 1; }
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  scale=$((WIDTH / 640))
+}
+finish() {  # waits for the run's end; its exit code in $code
+  code=timeout
+  for _ in $(seq 200); do
+    if ! kill -0 "$run" 2>/dev/null; then wait "$run"; code=$?; break; fi
+    sleep 0.05
+  done
+  run=
+}
+shot() { import -window root "$work/shot.png"; }
+# The colour on the screen of the picture's pixel (x, y): the last screen pixel of its
+# scale by scale block, which tells a whole scale from a smoothed one.
+pixel() {
+  convert "$work/shot.png" -format "%[pixel:p{$((X + $1 * scale + scale - 1)),$((Y + $2 * scale + scale - 1))}]" info:
+}
+white='srgb(255,255,255)' green='srgb(0,170,0)' dark='srgb(85,85,85)' black='srgb(0,0,0)'
+check_picture() {  # $1: when
+  local p x y want
+  for p in "75 461 $white" "569 404 $green" "0 473 $dark" "638 8 $dark" "609 449 $dark" "629 469 $dark" \
+           "619 459 $dark" "620 459 $black" "400 150 $black"; do
+    read -r x y want <<<"$p"
+    [ "$(pixel "$x" "$y")" = "$want" ] || say "$1: pixel ($x, $y) is $(pixel "$x" "$y"), not $want"
+  done
+}
+wait_for_end_mark() {
+  for _ in $(seq 100); do
+    shot
+    [ "$(pixel 619 459)" = "$dark" ] && return 0
+    sleep 0.05
+  done
+  say "the end mark never showed"
+}
+
+start || exit 1
+[ "$WIDTH" -eq $((640 * scale)) ] && [ "$HEIGHT" -eq $((480 * scale)) ] && [ "$scale" -ge 2 ] ||
+  say "window ${WIDTH}x${HEIGHT} is not 640 by 480 times a whole scale of 2 or more on 1920 by 1080"
+wait_for_end_mark
+check_picture "shown"
+xdotool windowunmap --sync "$window"
+xdotool windowmap --sync "$window"
+sleep 0.3
+shot
+check_picture "after the window was hidden and shown again"
+kill -0 "$run" 2>/dev/null || say "the run did not wait for a key"
+xdotool windowfocus --sync "$window"
+xdotool key x
+finish
+[ "$code" = 0 ] || say "exit code after a key in the window: $code"
+cmp -s "$work/out" "$golden/report.txt" || say "the report after the window differs"
+[ -s "$work/err" ] && { say "standard error not empty"; cat "$work/err"; }
+
+start || exit 1
+wait_for_end_mark
+"$work/close" "$window"
+finish
+[ "$code" = 0 ] || say "exit code after closing the window: $code"
+cmp -s "$work/out" "$golden/report.txt" || say "the report after closing the window differs"
+
+start || exit 1
+wait_for_end_mark
+xdotool windowfocus --sync "$window"
+xdotool key ctrl+c
+finish
+[ "$code" = 255 ] || say "exit code after Ctrl-C in the window: $code"
+[ "$(cat "$work/out")" = $'^C\r' ] || say "Ctrl-C in the window: output '$(cat "$work/out")'"
+exit $fail
