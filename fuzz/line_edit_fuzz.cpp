@@ -85,8 +85,12 @@ void CheckShape(const EditLine& line) {
   for (std::size_t capacity : kCapacities) {
     const std::size_t n = FittingLength(line, capacity);
     const std::size_t most = capacity < line.Length ? capacity : line.Length;
-    FUZZ_CHECK(n <= most && n + 3 >= most, "%zu bytes fit a variable of %zu", n, capacity);
-    if (n < line.Length) FUZZ_CHECK(!IsFollow(static_cast<unsigned char>(line.Text[n])), "the part cuts a character");
+    FUZZ_CHECK(n <= most, "%zu bytes for a variable of %zu", n, capacity);
+    // A part ending at k cuts a character when the byte at k is a follow byte.
+    auto cuts = [&line](std::size_t k) { return k < line.Length && IsFollow(static_cast<unsigned char>(line.Text[k])); };
+    FUZZ_CHECK(!cuts(n), "the part of %zu bytes for a variable of %zu cuts a character", n, capacity);
+    for (std::size_t k = n + 1; k <= most; ++k)
+      FUZZ_CHECK(cuts(k), "%zu bytes for a variable of %zu, but %zu fit", n, capacity, k);
   }
 }
 
