@@ -47,8 +47,6 @@ class Input {
     return v;
   }
 
-  bool AtEnd() const { return pos_ >= size_; }
-
  private:
   const uint8_t* data_;
   size_t size_;
