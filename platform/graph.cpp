@@ -199,8 +199,9 @@ void InitGraph(int16_t& driver, int16_t& mode, std::string_view) {
   state.X = 0;
   state.Y = 0;
   std::memset(state.Screen.Pixels, 0, sizeof state.Screen.Pixels);
+  // The first frame waits like any other: a picture drawn at once is shown once, whole.
   state.Dirty = false;
-  state.LastShown = 0;
+  state.LastShown = NowMs();
   if (state.Driver->PumpKeys != nullptr) SetKeyPump(Pump);
 }
 

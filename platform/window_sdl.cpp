@@ -124,6 +124,9 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
   window.Host = host;
   std::memcpy(window.Palette, palette, sizeof window.Palette);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and the fault traps stay the program's
+  // The window's own pixels, no renderer behind them: a renderer needs OpenGL, which
+  // makes SDL build the window twice and costs the start a good deal.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Only the display that is there: probing an absent one talks on standard error.
   const char* x11 = SDL_getenv("DISPLAY");
   const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
@@ -164,9 +167,8 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
   for (int i = 0; i < 16; ++i)
     colors[i] = {window.Palette[3 * i], window.Palette[3 * i + 1], window.Palette[3 * i + 2], 255};
   SDL_SetPaletteColors(window.Picture->format->palette, colors, 0, 16);
-  window.Pixels = nullptr;
+  window.Pixels = nullptr;  // black until the first picture comes
   window.LastPump = 0;
-  Draw();
   return true;
 }
 
