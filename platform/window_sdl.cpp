@@ -25,6 +25,9 @@ constinit WindowState window = {};
 
 void Push(char c) { window.Host->PushKey(c); }
 
+// All of SDL ends with the window; a later window starts it anew.
+void EndSdl() { SDL_Quit(); }
+
 void PushExtended(char code) {
   Push(0);
   Push(code);
@@ -134,6 +137,7 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
   if (has_x11 != has_wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, has_x11 ? "x11" : "wayland");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::snprintf(why, why_size, "window: %s", SDL_GetError());
+    EndSdl();
     return false;
   }
   // Without a display SDL may settle for a driver that shows nothing.
@@ -141,7 +145,7 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
   if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
     std::snprintf(why, why_size, "window: no display (SDL offers only its invisible \"%s\" driver)",
                   driver != nullptr ? driver : "none");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    EndSdl();
     return false;
   }
   int scale = 1;
@@ -160,7 +164,7 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
     if (window.Picture != nullptr) SDL_FreeSurface(window.Picture);
     window.Window = nullptr;
     window.Picture = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    EndSdl();
     return false;
   }
   SDL_Color colors[16];
@@ -200,7 +204,7 @@ void Close() {
   window.Window = nullptr;
   window.Picture = nullptr;
   window.Pixels = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  EndSdl();
 }
 
 constexpr ViereckWindowApi kApi = {kViereckWindowVersion, Open, Present, PumpKeys, Close};

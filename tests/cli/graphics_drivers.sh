@@ -6,6 +6,7 @@
 set -u
 bin=$1 golden=$2
 fail=0
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/sdl_leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 say() { echo "FAIL: $*"; fail=1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -10,6 +10,7 @@ for tool in Xvfb xdotool import convert cc; do
 done
 [ -f "$(dirname "$bin")/../lib/viereck/viereck-window.so" ] || { echo "SKIP: built without SDL2"; exit 77; }
 fail=0
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/sdl_leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 say() { echo "FAIL: $*"; fail=1; }
 work=$(mktemp -d)
 xvfb=
