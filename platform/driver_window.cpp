@@ -26,6 +26,7 @@ constinit WindowState window = {};
 void PushFromWindow(char c) { PushKey(c); }
 constexpr ViereckWindowHost kHost = {PushFromWindow};
 
+#if VIERECK_HAVE_SDL2
 // Where the module may be: beside the program, or in ../lib/viereck/ from it.
 bool LoadModule(DriverFailure& why) {
   char self[PATH_MAX];
@@ -67,6 +68,7 @@ bool LoadModule(DriverFailure& why) {
     Explain(why, "window: %s not found beside the program nor in %s../lib/viereck/", kViereckWindowModule, self);
   return false;
 }
+#endif
 
 bool Open(std::string_view, DriverFailure& why) {
 #if !VIERECK_HAVE_SDL2

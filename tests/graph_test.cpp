@@ -331,7 +331,11 @@ TEST_F(ChosenDriverTest, UnknownOrFailingDriverSaysWhyOnStandardError) {
       {"vga", "VIERECK_GRAPHICS=vga is not a driver"},
       {"trace", "VIERECK_GRAPHICS=trace is not a driver"},
       {"trace:" + folder_ + "/missing/calls", "trace: cannot create " + folder_ + "/missing/calls: No such file"},
+#if VIERECK_HAVE_PNG
       {"png:", "png: a file name is needed"},
+#else
+      {"png:picture.png", "png: this viereck was built without libpng"},
+#endif
       {"terminal", "terminal: standard output is not a terminal"},
   };
   for (const Case& c : cases) {

@@ -27,8 +27,19 @@ run none
 [ "$(cat "$work/out")" = "$bgi" ] || say "none: output '$(cat -A "$work/out")'"
 [ -s "$work/err" ] && say "none: standard error '$(cat "$work/err")'"
 
+# A build without libpng has no png driver and says so.
+run png:$work/probe.png
+if grep -q "png: this viereck was built without libpng" "$work/err"; then
+  png_missing="png: this viereck was built without libpng"
+else
+  png_missing=
+fi
+
 # Asked for but cannot start: the BGI line, exit 1, one line on standard error why.
 while IFS='|' read -r choice why; do
+  [ -n "$png_missing" ] && [ "${choice#png:}" != "$choice" ] && why=$png_missing
+  [ "$choice" = window ] && [ ! -f "$(dirname "$bin")/../lib/viereck/viereck-window.so" ] &&
+    why="window: this viereck was built without SDL2"
   run "$choice"
   [ "$code" = 1 ] || say "$choice: exit code $code"
   [ "$(cat "$work/out")" = "$bgi" ] || say "$choice: output '$(cat -A "$work/out")'"
@@ -56,7 +67,8 @@ DISPLAY=:9876 "$bin" </dev/null >"$work/out" 2>"$work/err"
 
 # Files that take the opening but not the writing: a write error, never a lost picture
 # reported as done.
-for case in "png:/dev/full|CloseGraph" "trace:/dev/full|GraphTrace" "trace:/proc/version|GraphTrace"; do
+for case in ${png_missing:+-}png:/dev/full\|CloseGraph "trace:/dev/full|GraphTrace" "trace:/proc/version|GraphTrace"; do
+  [ "${case#-}" != "$case" ] && continue
   run "${case%|*}"
   [ "$code" = 101 ] || say "${case%|*}: exit code $code"
   [ "$(tail -n 1 "$work/out")" = $'Runtime error 101 at '"${case#*|}"$'.\r' ] ||
