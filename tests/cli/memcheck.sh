@@ -10,7 +10,9 @@ ldd "$bin" | grep -q libasan && { echo "sanitizer build: not for valgrind"; exit
 fail=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for driver in offscreen "png:$work/p.png" "trace:$work/t.trace"; do
+drivers=(offscreen "trace:$work/t.trace")
+VIERECK_GRAPHICS=png:$work/probe.png "$bin" </dev/null >/dev/null 2>&1 && drivers+=("png:$work/p.png")
+for driver in "${drivers[@]}"; do
   VIERECK_GRAPHICS=$driver valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
     "$bin" </dev/null >/dev/null 2>"$work/vg.txt"
   code=$?

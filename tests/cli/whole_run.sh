@@ -34,8 +34,13 @@ expect_lines "SetColor 8" "Line 629 469 629 449" "Line 629 449 609 449" "Line 60
 [ "$(grep -c "^MoveTo" "$work/run.trace")" -eq $((1 + 2 + 55 + 1 + 4)) ] || say "moves: frame, axes, 55 ticks, the figure, 4 labels"
 
 # The picture as pixels: corners, diagonal, frame, end mark, the caption's first letter.
-if command -v convert >/dev/null; then
-  VIERECK_GRAPHICS=png:$work/run.png "$bin" </dev/null >/dev/null || say "png run exit $?"
+# A build without libpng has no PNG driver; it says so and stops with exit code 1.
+VIERECK_GRAPHICS=png:$work/run.png "$bin" </dev/null >/dev/null 2>"$work/png.err"
+png_code=$?
+if [ "$png_code" -eq 1 ] && grep -qi png "$work/png.err"; then
+  echo "no PNG driver in this build"
+elif command -v convert >/dev/null; then
+  [ "$png_code" -eq 0 ] || say "png run exit $png_code"
   pixel() { convert "$work/run.png" -format "%[pixel:p{$1}]" info:; }
   check_pixel() { [ "$(pixel "$1")" = "$2" ] || say "pixel $1 is $(pixel "$1"), not $2"; }
   white='srgb(255,255,255)' green='srgb(0,170,0)' dark='srgb(85,85,85)' light='srgb(170,170,170)' black='srgb(0,0,0)'
