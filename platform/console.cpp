@@ -42,6 +42,7 @@ struct ConsoleState {
   bool InputEnded;
   bool KeyboardTaken;  // raw mode has been tried
   KeyPump Pump;
+  WaitHook Wait;
 };
 constinit ConsoleState state = {};
 
@@ -129,6 +130,7 @@ void DecodeBytes() {
 // Waits until a key is queued; false when none can come any more.
 bool AwaitKey() {
   for (;;) {
+    if (state.Wait != nullptr) state.Wait();
     DecodeBytes();
     if (state.KeyCount > 0) return true;
     if (state.InputEnded && state.ByteCount == 0 && state.Pump == nullptr) return false;
@@ -179,6 +181,7 @@ void StartConsole() { TakeKeyboard(); }
 void ResetConsole() { state = {}; }
 
 void SetKeyPump(KeyPump pump) { state.Pump = pump; }
+void SetWaitHook(WaitHook hook) { state.Wait = hook; }
 
 void PushKey(char c) {
   if (state.PushedZero) {

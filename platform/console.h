@@ -70,6 +70,10 @@ void ResetConsole();
 // waits call it regularly and keys can still come although standard input has ended.
 using KeyPump = void (*)();
 void SetKeyPump(KeyPump pump);
+// Called each time a wait for a key wakes up (a signal among the reasons: the terminal
+// picture redraws itself here after a resize); unlike a pump it brings no keys.
+using WaitHook = void (*)();
+void SetWaitHook(WaitHook hook);
 // Called by a pump: queues one key character, a function key as 0 and then its code
 // (a plain 3, Ctrl-C, is Ctrl-Break here too).
 void PushKey(char c);

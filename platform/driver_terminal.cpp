@@ -23,6 +23,8 @@ constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
 struct TerminalState {
   volatile sig_atomic_t Entered;  // on the alternate screen; the exit hook leaves it
+  volatile sig_atomic_t Resized;  // the terminal changed its size since the last frame
+  const Surface* Shown;           // the surface of the last frame, for a redraw
   bool HookAdded;
   bool Utf8;
   bool TrueColor;
@@ -85,6 +87,16 @@ void SetColor(int color) {
   Put("m");
 }
 
+void Present(const Surface& screen);
+
+// A resize interrupts the wait for the picture's key, which then draws the picture
+// again at the new size.
+void OnResize(int) { terminal.Resized = 1; }
+
+void RedrawIfResized() {
+  if (terminal.Resized && terminal.Shown != nullptr) Present(*terminal.Shown);
+}
+
 bool Open(std::string_view, DriverFailure& why) {
   if (!isatty(STDOUT_FILENO)) {
     Explain(why, "terminal: standard output is not a terminal");
@@ -97,6 +109,11 @@ bool Open(std::string_view, DriverFailure& why) {
     AddExitHook(Leave);
     terminal.HookAdded = true;
   }
+  struct sigaction resize {};
+  resize.sa_handler = OnResize;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, nullptr);
+  SetWaitHook(RedrawIfResized);
   ConsoleFlush();
   terminal.Entered = 1;
   WriteAllTo(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
@@ -104,6 +121,8 @@ bool Open(std::string_view, DriverFailure& why) {
 }
 
 void Present(const Surface& screen) {
+  terminal.Resized = 0;
+  terminal.Shown = &screen;
   winsize size{};
   int columns = 80, rows = 24;
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
@@ -185,7 +204,12 @@ void Present(const Surface& screen) {
   Flush();
 }
 
-void Close(const Surface&) { Leave(); }
+void Close(const Surface&) {
+  SetWaitHook(nullptr);
+  signal(SIGWINCH, SIG_DFL);
+  terminal.Shown = nullptr;
+  Leave();
+}
 
 }  // namespace
 
