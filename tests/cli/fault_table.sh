@@ -2,7 +2,7 @@
 # The faults and bad inputs a user can meet, one row each, on the real binaries: the
 # exit code, the last console line exactly, and nothing written after a failure. The
 # interactive rows (Ctrl-C in a terminal or window, a resized terminal, a closed
-# window) are in console_tmux.sh, terminal_picture.sh and window.sh.
+# window) are in console_tmux.sh, terminal_picture.sh, terminal_resize.sh and window.sh.
 set -u
 bin=$1 golden=$2
 plotfile=$(dirname "$bin")/viereck-plotfile
