@@ -54,17 +54,27 @@ grep -q '^Runtime error 101 at ConsoleWrite\.' err.txt || { echo "FAIL: /dev/ful
 code=$(cat code.txt)
 [ "$code" -ne 0 ] && [ "$code" -lt 128 ] || { echo "FAIL: a closed pipe gave $code"; fail=1; }
 
-# Ctrl-C (SIGINT) at the final prompt, input still open: "^C", exit 255.
+# Ctrl-C (SIGINT) while the offscreen picture waits for its key, and at the final
+# prompt, input still open: "^C" and a line end, exit 255.
 mkfifo keys
-( sleep 30 >keys & echo $! >holder.pid; wait ) &
-timeout 30 "$bin" <keys >out.txt 2>&1 &
-pid=$!
-for _ in $(seq 100); do grep -q 'Dreiecken' out.txt 2>/dev/null && break; sleep 0.05; done
-kill -INT "$pid"
-wait "$pid"
-[ $? -eq 255 ] || { echo "FAIL: Ctrl-C at the final prompt"; fail=1; }
-[ "$(tail -c 4 out.txt | od -An -c | tr -s ' ')" = " ^ C \r \n" ] || { echo "FAIL: no ^C line"; tail -c 20 out.txt | od -c; fail=1; }
-kill "$(cat holder.pid)" 2>/dev/null
+ctrl_c() {  # $1: what, $2: keys sent first, $3: a text to wait for in the output
+  ( exec 3>keys; sleep 0.3; printf '%s' "$2" >&3; sleep 30 ) &
+  local holder=$!
+  timeout 30 "$bin" <keys >out.txt 2>&1 &
+  local pid=$!
+  sleep 0.5
+  for _ in $(seq 100); do grep -q "$3" out.txt 2>/dev/null && break; sleep 0.05; done
+  kill -INT "$pid"
+  wait "$pid"
+  [ $? -eq 255 ] || { echo "FAIL: Ctrl-C $1"; fail=1; }
+  [ "$(tail -c 4 out.txt | od -An -c | tr -s ' ')" = " ^ C \r \n" ] || { echo "FAIL: no ^C line $1"; tail -c 20 out.txt | od -c; fail=1; }
+  kill "$holder" 2>/dev/null
+  wait "$holder" 2>/dev/null
+}
+ctrl_c "during the picture" "" ""
+[ "$(wc -c <out.txt)" -eq 4 ] || { echo "FAIL: more than ^C during the picture"; fail=1; }
+ctrl_c "at the final prompt" "x" "Dreiecken"
+grep -q 'Dreiecken' out.txt || { echo "FAIL: no report before the Ctrl-C at the prompt"; fail=1; }
 
 # The plot file: missing folder, read-only place, a folder, /dev/full, long names, blanks.
 plot_row() {  # NAME TYPED CODE LAST-LINE
