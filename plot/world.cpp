@@ -42,17 +42,17 @@ void SetScreenViewport() { world.ScreenView = {0, 479, 639, 0}; }
 
 void SetPlotterViewport() { world.PlotterView = {0, 0, Plotter().PaperMaxX, Plotter().PaperMaxY}; }
 
-void FitScreenMapping() { FitScreenMappingFor(Graphics().AspectRatio); }
+namespace {
 
-void FitScreenMappingFor(Real aspect) {
+// Fits the world window into a device view, centred along the axis with room to spare.
+// `aspect` is a pixel's width over its height; `up` is +1 where device y grows upward
+// (the plotter) and -1 where it grows downward (the screen).
+void FitMapping(const DeviceRect& view, Real aspect, int32_t up, DeviceMapping& map, DeviceRect& used) {
   WorldWindowRect& win = world.WorldWindow;
-  const DeviceRect& view = world.ScreenView;
-  DeviceMapping& map = world.ScreenMap;
-  DeviceRect& used = world.ScreenUsed;
   win.XMax = win.XMin + win.Width;
   win.YMax = win.YMin + win.Height;
   Real w = static_cast<int32_t>(view.Right) - view.Left;
-  Real h = static_cast<int32_t>(view.Bottom) - view.Top;
+  Real h = (static_cast<int32_t>(view.Top) - view.Bottom) * up;
   if ((w / h) * aspect >= win.Width / win.Height) {
     map.ScaleY = h / win.Height;
     map.ScaleX = map.ScaleY / aspect;
@@ -62,35 +62,20 @@ void FitScreenMappingFor(Real aspect) {
     map.ScaleX = w / win.Width;
     map.ScaleY = map.ScaleX * aspect;
     int32_t m = Trunc((h - map.ScaleY * win.Height) / 2.0L);
-    used = {view.Left, Low16(view.Bottom - m), view.Right, Low16(view.Top + m)};
+    used = {view.Left, Low16(view.Bottom + up * m), view.Right, Low16(view.Top - up * m)};
   }
   map.OffsetX = used.Left + Trunc(-win.XMin * map.ScaleX);
-  map.OffsetY = used.Bottom - Trunc(-win.YMin * map.ScaleY);
+  map.OffsetY = used.Bottom + up * Trunc(-win.YMin * map.ScaleY);
 }
 
-void FitPlotterMapping() {
-  WorldWindowRect& win = world.WorldWindow;
-  const DeviceRect& view = world.PlotterView;
-  DeviceMapping& map = world.PlotterMap;
-  DeviceRect& used = world.PlotterUsed;
-  win.XMax = win.XMin + win.Width;
-  win.YMax = win.YMin + win.Height;
-  Real w = static_cast<int32_t>(view.Right) - view.Left;
-  Real h = static_cast<int32_t>(view.Top) - view.Bottom;
-  if (w / h >= win.Width / win.Height) {
-    map.ScaleY = h / win.Height;
-    map.ScaleX = map.ScaleY;
-    int32_t m = Trunc((w - map.ScaleX * win.Width) / 2.0L);
-    used = {Low16(view.Left + m), view.Bottom, Low16(view.Right - m), view.Top};
-  } else {
-    map.ScaleX = w / win.Width;
-    map.ScaleY = map.ScaleX;
-    int32_t m = Trunc((h - map.ScaleY * win.Height) / 2.0L);
-    used = {view.Left, Low16(view.Bottom + m), view.Right, Low16(view.Top - m)};
-  }
-  map.OffsetX = used.Left + Trunc(-win.XMin * map.ScaleX);
-  map.OffsetY = used.Bottom + Trunc(-win.YMin * map.ScaleY);
-}
+}  // namespace
+
+void FitScreenMapping() { FitScreenMappingFor(Graphics().AspectRatio); }
+
+void FitScreenMappingFor(Real aspect) { FitMapping(world.ScreenView, aspect, -1, world.ScreenMap, world.ScreenUsed); }
+
+// Plotter units are square.
+void FitPlotterMapping() { FitMapping(world.PlotterView, 1.0L, +1, world.PlotterMap, world.PlotterUsed); }
 
 void FitMappings() {
   FitScreenMapping();
