@@ -14,14 +14,12 @@ const Real48 kTickMargin = ToReal48(0.001L);
 // Minor ticks are a third of the major ones.
 const Real48 kOneThird = ToReal48(1.0L / 3.0L);
 
-bool On() { return Plotter().PlotterOn; }
-
 void ThinPen() {
-  if (On()) PlotGroup("PW0.1");
+  if (PlotterIsOn()) PlotterThinPen();
 }
 
 void DefaultPen() {
-  if (On()) PlotGroup("PW");
+  if (PlotterIsOn()) PlotterDefaultPen();
 }
 
 // Through WorldToDevice, so both ends are clamped into the window; nothing is clipped.

@@ -8,6 +8,7 @@ namespace viereck::plot {
 namespace {
 
 constexpr char ESC = 27;
+constexpr char ETX = 3;  // the label terminator
 
 struct PlotOutputState {
   PlotterState Plotter;
@@ -117,6 +118,28 @@ void StopPlotter() {
   PlotGroup(ESC, "E");
   // A file holds the complete stream only once its last block is written.
   Check(platform::CloseText(state.PlotFile), "StopPlotter");
+}
+
+bool PlotterIsOn() { return state.Plotter.PlotterOn; }
+
+void PlotterLabel(std::string_view text) { PlotGroup("LB", text, ETX, ";"); }
+void PlotterThinPen() { PlotGroup("PW0.1"); }
+void PlotterDefaultPen() { PlotGroup("PW"); }
+void PlotterCharacterSize() { PlotGroup("SI,0.09,0.2"); }
+
+void PlotterSolidLines() {
+  PlotGroup("WU0");
+  PlotGroup("PW0.15");
+  PlotGroup("UL");
+  PlotGroup("LT");
+}
+
+// Three short dashes of 2/27 of the 2 mm pattern, each followed by a gap of 7/27.
+void PlotterDashedLines() {
+  PlotGroup("WU0");
+  PlotGroup("PW0");
+  PlotGroup("UL8,2,7,2,7,2,7");
+  PlotGroup("LT8,2.0,1");
 }
 
 }  // namespace viereck::plot

@@ -52,4 +52,14 @@ void PlotterDrawTo(DevicePoint p, int16_t pen);
 void PlotterRectangle(DeviceRect r, int16_t pen);
 void StopPlotter();  // when PlotterOn: SP0; ESC E, then flush and close
 
+// The rest of the stream's words. Like the primitives they write whenever called; the
+// drawing modules call them only when PlotterIsOn.
+bool PlotterIsOn();
+void PlotterLabel(std::string_view text);  // LB, the text as stored, ETX ;
+void PlotterThinPen();                     // PW0.1, for frame, axes and ticks
+void PlotterDefaultPen();                  // PW
+void PlotterCharacterSize();               // SI,0.09,0.2: 0.9 mm wide, 2 mm high
+void PlotterSolidLines();                  // WU0 PW0.15 UL LT
+void PlotterDashedLines();                 // WU0 PW0 UL8,2,7,2,7,2,7 LT8,2.0,1
+
 }  // namespace viereck::plot

@@ -8,7 +8,6 @@ namespace viereck::plot {
 namespace {
 
 constinit bool line_visible = false;
-constexpr char ETX = 3;  // the label terminator
 
 struct Mapped {
   DevicePoint Screen;
@@ -20,8 +19,6 @@ Mapped Map(Point p) {
   WorldToDevice(p, m.Screen, m.Plotter);
   return m;
 }
-
-bool On() { return Plotter().PlotterOn; }
 
 }  // namespace
 
@@ -45,13 +42,13 @@ void ScreenRectangle(DeviceRect r, int16_t color) {
 void WorldMoveTo(Point p) {
   Mapped m = Map(p);
   ScreenMoveTo(m.Screen);
-  if (On()) PlotterMoveTo(m.Plotter);
+  if (PlotterIsOn()) PlotterMoveTo(m.Plotter);
 }
 
 void WorldLineTo(Point p, int16_t color) {
   Mapped m = Map(p);
   ScreenLineTo(m.Screen, color);
-  if (On()) PlotterDrawTo(m.Plotter, color);
+  if (PlotterIsOn()) PlotterDrawTo(m.Plotter, color);
 }
 
 void WorldLine(Point p1, Point p2, int16_t color) {
@@ -61,7 +58,7 @@ void WorldLine(Point p1, Point p2, int16_t color) {
   if (!line_visible) return;
   platform::SetColor(color);
   platform::Line(a.Screen.X, a.Screen.Y, b.Screen.X, b.Screen.Y);
-  if (On()) {
+  if (PlotterIsOn()) {
     PlotterMoveTo(a.Plotter);
     PlotterDrawTo(b.Plotter, color);
   }
@@ -71,16 +68,16 @@ void WorldRectangle(WorldRect r, int16_t color) {
   Mapped low = Map({r.XMin, r.YMin});
   Mapped high = Map({r.XMax, r.YMax});
   ScreenRectangle({low.Screen.X, low.Screen.Y, high.Screen.X, high.Screen.Y}, color);
-  if (On()) PlotterRectangle({low.Plotter.X, low.Plotter.Y, high.Plotter.X, high.Plotter.Y}, color);
+  if (PlotterIsOn()) PlotterRectangle({low.Plotter.X, low.Plotter.Y, high.Plotter.X, high.Plotter.Y}, color);
 }
 
 void WorldLabel(Point p, std::string_view text) {
   Mapped m = Map(p);
   ScreenMoveTo(m.Screen);
   platform::OutTextXY(m.Screen.X, m.Screen.Y, text);
-  if (On()) {
+  if (PlotterIsOn()) {
     PlotterMoveTo(m.Plotter);
-    PlotGroup("LB", text, ETX, ";");
+    PlotterLabel(text);
   }
 }
 

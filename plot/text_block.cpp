@@ -10,7 +10,6 @@ namespace {
 
 constexpr int16_t kScreenStep = 10;    // pixels, one 8 by 8 line and two blank rows
 constexpr int16_t kPlotterStep = 140;  // plotter units, 3.5 mm
-constexpr char ETX = 3;
 
 }  // namespace
 
@@ -27,12 +26,12 @@ void TextLine::Append(std::string_view text) {
 }
 
 void ShowTextBlock(const TextBlock& lines, int16_t count) {
-  bool on = Plotter().PlotterOn;
+  bool on = PlotterIsOn();
   int16_t screen_y = 0;
   int16_t plotter_y = 0;
   if (on) {
     plotter_y = static_cast<int16_t>(Plotter().PaperMaxY - kPlotterStep);
-    PlotGroup("SI,0.09,0.2");
+    PlotterCharacterSize();
   }
   platform::SetColor(platform::White);
   for (int i = 0; i < count && i < 10; ++i) {
@@ -40,7 +39,7 @@ void ShowTextBlock(const TextBlock& lines, int16_t count) {
     screen_y = static_cast<int16_t>(screen_y + kScreenStep);
     if (on) {
       PlotterMoveTo({20, plotter_y});
-      PlotGroup("LB", lines.Lines[i].View(), ETX, ";");
+      PlotterLabel(lines.Lines[i].View());
       plotter_y = static_cast<int16_t>(plotter_y - kPlotterStep);
     }
   }

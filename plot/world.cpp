@@ -79,7 +79,7 @@ void FitPlotterMapping() { FitMapping(world.PlotterView, 1.0L, +1, world.Plotter
 
 void FitMappings() {
   FitScreenMapping();
-  if (Plotter().PlotterOn) FitPlotterMapping();
+  if (PlotterIsOn()) FitPlotterMapping();
 }
 
 void WorldToDevice(Point p, DevicePoint& screen_point, DevicePoint& plotter_point) {
@@ -94,7 +94,7 @@ void WorldToDevice(Point p, DevicePoint& screen_point, DevicePoint& plotter_poin
   // The added half rounds to the nearest pixel; the plotter truncates.
   screen_point.X = Low16(Trunc(s.ScaleX * x + s.OffsetX + 0.5L));
   screen_point.Y = Low16(Trunc(s.OffsetY - s.ScaleY * y + 0.5L));
-  if (Plotter().PlotterOn) {
+  if (PlotterIsOn()) {
     const DeviceMapping& q = world.PlotterMap;
     plotter_point.X = Low16(Trunc(q.ScaleX * x + q.OffsetX));
     plotter_point.Y = Low16(Trunc(q.ScaleY * y + q.OffsetY));

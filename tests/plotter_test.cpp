@@ -23,7 +23,6 @@ namespace {
 using Groups = std::vector<std::string>;
 using testing_support::PlotRecorder;
 
-constexpr char ETX = 3;
 const std::string ESC = "\x1b";
 
 std::string Contents(const std::string& path) {
@@ -81,9 +80,12 @@ TEST(PlotterTest, EachOperationWritesItsGroups) {
       {"the ends of the 16-bit range", [] { PlotterMoveTo({-32768, 32767}); }, {"PU;PA-32768,32767;"}},
       {"pen 0 at the origin", [] { PlotterDrawTo({0, 0}, 0); }, {"SP0;", "PD;PA0,0;"}},
       {"pen 15", [] { PlotterDrawTo({9676, 1164}, 15); }, {"SP15;", "PD;PA9676,1164;"}},
-      {"an empty label", [] { PlotGroup("LB", std::string_view(), ETX, ";"); }, {"LB\x03;"}},
-      {"a label as stored", [] { PlotGroup("LB", std::string_view("A^2 = (s-a) \xe4"), ETX, ";"); },
-       {"LBA^2 = (s-a) \xe4\x03;"}},
+      {"an empty label", [] { PlotterLabel(""); }, {"LB\x03;"}},
+      {"a label as stored", [] { PlotterLabel("A^2 = (s-a) \xe4"); }, {"LBA^2 = (s-a) \xe4\x03;"}},
+      {"the pens of frame, axes and ticks", [] { PlotterThinPen(), PlotterDefaultPen(); }, {"PW0.1", "PW"}},
+      {"the caption's character size", [] { PlotterCharacterSize(); }, {"SI,0.09,0.2"}},
+      {"solid lines", [] { PlotterSolidLines(); }, {"WU0", "PW0.15", "UL", "LT"}},
+      {"dashed lines", [] { PlotterDashedLines(); }, {"WU0", "PW0", "UL8,2,7,2,7,2,7", "LT8,2.0,1"}},
       {"the reset, whatever PlotterOn is",
        [] {
          Plotter().PlotterOn = false;
@@ -145,7 +147,7 @@ TEST(PlotterTest, APlotHasNoLineBreak) {
   PlotterRectangle({0, 0, 10859, 7909}, 8);
   PlotGroup("PW");
   PlotterMoveTo({20, 7770});
-  PlotGroup("LB", std::string_view("Ecken: A(-10.8, -7.5)"), ETX, ";");
+  PlotterLabel("Ecken: A(-10.8, -7.5)");
   PlotterDrawTo({-1, -1}, 7);
   StopPlotter();
   std::string stream = recorder.Stream();
@@ -234,7 +236,7 @@ TEST_F(PlotChannelTest, Hp2xxDrawsTheStream) {
     PlotterDrawTo({5000, static_cast<int16_t>(1000 * pen + 200)}, pen);
   }
   PlotterMoveTo({1000, 9500});
-  PlotGroup("LB", std::string_view("ABCD"), ETX, ";");
+  PlotterLabel("ABCD");
   StopPlotter();
 
   std::string stream = Contents(plot);
