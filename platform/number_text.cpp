@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kSignificant = 18;
 constexpr int kScientificFrom = 36;  // decimal exponent from which the form is scientific
-constexpr int kMaxDecimals = 40;
 
 // The value's magnitude as 18 significant decimal digits d0.d1...d17 times 10^Exponent.
 struct Decimal {
@@ -114,7 +113,8 @@ void PutScientific(TextBuilder& text, Decimal d, int decimals) {
 
 NumberText FormatFixed(Real value, int width, int decimals) {
   if (decimals < 0) decimals = 0;
-  if (decimals > kMaxDecimals) decimals = kMaxDecimals;
+  // More decimals than the text holds cannot show; the bound keeps the loops short.
+  if (decimals > NumberText::kCapacity) decimals = NumberText::kCapacity;
   TextBuilder text;
   if (std::isnan(value)) {
     for (char c : std::string_view("NAN")) text.Put(c);

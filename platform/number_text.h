@@ -7,9 +7,10 @@
 
 namespace viereck::platform {
 
-// A formatted number, held in place (no heap).
+// A formatted number, held in place (no heap): as much as a text of the old platform
+// holds, 255 characters.
 struct NumberText {
-  static constexpr int kCapacity = 128;
+  static constexpr int kCapacity = 255;
   char Chars[kCapacity];
   int Length;
   std::string_view View() const { return {Chars, static_cast<std::string_view::size_type>(Length)}; }

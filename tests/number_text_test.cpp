@@ -63,6 +63,14 @@ TEST(FormatFixed, WidthPadsButNeverCuts) {
   EXPECT_EQ(Text(0.5L, 10, 2), "      0.50");
 }
 
+TEST(FormatFixed, WideAndLongTextsAreWrittenInFull) {
+  std::string wide = Text(2.5L, 289, 2);  // padded to what a text holds
+  EXPECT_EQ(wide.size(), 255u);
+  EXPECT_EQ(wide.substr(wide.size() - 5), " 2.50");
+  EXPECT_EQ(Text(0.125L, 0, 46), "0.1250000000000000000000000000000000000000000000");
+  EXPECT_EQ(Text(1.0L, 200, 0), std::string(199, ' ') + "1");
+}
+
 TEST(FormatFixed, ScientificFromTenToTheThirtySix) {
   EXPECT_EQ(Text(9.99e35L, 0, 1), "999000000000000000000000000000000000.0");
   EXPECT_EQ(Text(1e36L, 0, 1), "1.0E+36");
