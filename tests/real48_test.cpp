@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "plot/frame_internal.h"
+#include "support/death.h"
 
 namespace viereck::plot {
 namespace {
@@ -47,6 +48,21 @@ TEST(Real48, RoundsHalvesAwayFromZero) {
   // A carry out of the top bit moves to the next power of two.
   Real almost_two = 2.0L - std::ldexp(1.0L, -41);
   EXPECT_EQ(FromReal48(ToReal48(almost_two)), 2.0L);
+}
+
+TEST(Real48, TheExponentRange) {
+  EXPECT_EQ(FromReal48(ToReal48(std::ldexp(1.0L, 126))), std::ldexp(1.0L, 126));
+  EXPECT_EQ(FromReal48(ToReal48(std::ldexp(1.0L, -128))), std::ldexp(1.0L, -128));
+  EXPECT_EQ(FromReal48(ToReal48(std::ldexp(1.0L, -129))), 0.0L) << "too small becomes zero";
+  EXPECT_EQ(FromReal48(ToReal48(-1e-300L)), 0.0L);
+}
+
+TEST(Real48DeathTest, TooLargeOverflows) {
+  for (Real x : {std::ldexp(1.0L, 127), -1e300L, static_cast<Real>(INFINITY)}) {
+    EXPECT_EXIT((testing_support::StdoutToStderr(), ToReal48(x)), testing::ExitedWithCode(205),
+                "^Runtime error 205 at ToReal48\\.\r\n$")
+        << x;
+  }
 }
 
 }  // namespace

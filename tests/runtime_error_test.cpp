@@ -5,6 +5,7 @@
 #include "support/death.h"
 
 #include <cmath>
+#include <string>
 
 #include "platform/console.h"
 
@@ -17,37 +18,27 @@ Real Opaque(Real x) {
   return v;
 }
 
-TEST(RuntimeErrorDeathTest, DivisionByZero) {
-  EXPECT_EXIT(
-      {
-        testing_support::StdoutToStderr();
-        InstallFaultTraps();
-        Real r = Opaque(1) / Opaque(0);
-        ConsoleWriteLn(Fixed{r, 1, 1});
-      },
-      testing::ExitedWithCode(200), "^Runtime error 200 at .+\\.\r\n$");
-}
-
-TEST(RuntimeErrorDeathTest, Overflow) {
-  EXPECT_EXIT(
-      {
-        testing_support::StdoutToStderr();
-        InstallFaultTraps();
-        Real r = Opaque(1e4000L) * Opaque(1e4000L);
-        ConsoleWriteLn(Fixed{r, 1, 1});
-      },
-      testing::ExitedWithCode(205), "Runtime error 205 at .+\\.");
-}
-
-TEST(RuntimeErrorDeathTest, SquareRootOfANegativeNumber) {
-  EXPECT_EXIT(
-      {
-        testing_support::StdoutToStderr();
-        InstallFaultTraps();
-        Real r = std::sqrt(Opaque(-1));
-        ConsoleWriteLn(Fixed{r, 1, 1});
-      },
-      testing::ExitedWithCode(207), "Runtime error 207 at .+\\.");
+TEST(RuntimeErrorDeathTest, ArithmeticFaults) {
+  struct Case {
+    const char* what;
+    Real (*fault)();
+    int error;
+  } cases[] = {
+      {"division by zero", [] { return Opaque(1) / Opaque(0); }, 200},
+      {"overflow", [] { return Opaque(1e4000L) * Opaque(1e4000L); }, 205},
+      {"the square root of a negative number", [] { return std::sqrt(Opaque(-1)); }, 207},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          testing_support::StdoutToStderr();
+          InstallFaultTraps();
+          Real r = c.fault();
+          ConsoleWriteLn(Fixed{r, 1, 1});
+        },
+        testing::ExitedWithCode(c.error), "^Runtime error " + std::to_string(c.error) + " at .+\\.\r\n$")
+        << c.what;
+  }
 }
 
 TEST(RuntimeErrorDeathTest, RunErrorWritesThreeDigits) {
