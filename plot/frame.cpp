@@ -34,7 +34,6 @@ void TickOnY(Real t, Real h) { Segment({-h, t}, {h, t}); }
 }  // namespace
 
 int16_t PenColor() { return pen_color; }
-int16_t& PenColorState() { return pen_color; }
 Real48 TickMargin() { return kTickMargin; }
 Real48 OneThird() { return kOneThird; }
 

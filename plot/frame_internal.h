@@ -1,13 +1,10 @@
-// For tests: the frame module's state.
+// For tests: the constants of the tick loops.
 #pragma once
-
-#include <cstdint>
 
 #include "plot/real48.h"
 
 namespace viereck::plot {
 
-int16_t& PenColorState();
 Real48 TickMargin();
 Real48 OneThird();
 

@@ -30,7 +30,6 @@ void Check(int error, const char* where) {
 
 PlotterState& Plotter() { return state.Plotter; }
 platform::TextChannel& PlotFile() { return state.PlotFile; }
-std::string_view PlotFileName() { return {state.PlotFileName, state.PlotFileNameLength}; }
 
 void ResetPlotOutput() {
   platform::DiscardText(state.PlotFile);
@@ -63,7 +62,7 @@ void SelectPlotChannel(int16_t kind) {
       platform::ConsoleWriteLn(" Geben Sie Pfad und Name mit Erweiterung der Plotdatei ein:");
       platform::ConsoleWrite(" z.B.: A:\\logar1.dat:   ");
       state.PlotFileNameLength = platform::ConsoleReadLn(state.PlotFileName, sizeof state.PlotFileName - 1);
-      platform::AssignText(state.PlotFile, PlotFileName());
+      platform::AssignText(state.PlotFile, {state.PlotFileName, state.PlotFileNameLength});
       break;
     default:
       break;  // the present name is opened anew

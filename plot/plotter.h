@@ -20,9 +20,8 @@ struct PlotterState {
 };
 PlotterState& Plotter();
 
-// The channel, and the name last typed for kind 2 (at most 255 characters).
+// The channel.
 platform::TextChannel& PlotFile();
-std::string_view PlotFileName();
 // Everything back to zero, the channel closed with nothing written (tests).
 void ResetPlotOutput();
 
