@@ -1,11 +1,9 @@
-// The text block, the line styles, and the figure with its caption.
+#include "study/figure.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "plot/line_styles.h"
-#include "plot/text_block.h"
-#include "study/figure.h"
 #include "study/measures.h"
 #include "study/measures_internal.h"
 #include "support/graph_recorder.h"
@@ -17,63 +15,6 @@ namespace {
 
 using testing_support::GraphRecorder;
 using testing_support::PlotRecorder;
-
-plot::TextBlock Block(std::initializer_list<const char*> lines) {
-  plot::TextBlock block{};
-  int i = 0;
-  for (const char* line : lines) block.Lines[i++].Assign(line);
-  return block;
-}
-
-TEST(TextBlock, LinesOnScreenAndPlotter) {
-  GraphRecorder graph;
-  PlotRecorder plot;
-  testing_support::SetUpRunWindow(true);
-  graph.ClearTrace();
-  plot.Clear();
-  plot::ShowTextBlock(Block({"eins", "", "drei"}), 3);
-  EXPECT_EQ(graph.Trace(), "SetColor 15\nOutTextXY 1 0 \"eins\"\nOutTextXY 1 10 \"\"\nOutTextXY 1 20 \"drei\"\n");
-  EXPECT_EQ(plot.Stream(), "SI,0.09,0.2PU;PA20,7770;LBeins\x03;PU;PA20,7630;LB\x03;PU;PA20,7490;LBdrei\x03;");
-}
-
-TEST(TextBlock, CountZeroStillSetsSizeAndColour) {
-  GraphRecorder graph;
-  PlotRecorder plot;
-  testing_support::SetUpRunWindow(true);
-  graph.ClearTrace();
-  plot.Clear();
-  plot::ShowTextBlock(Block({"eins"}), 0);
-  EXPECT_EQ(graph.Trace(), "SetColor 15\n");
-  EXPECT_EQ(plot.Stream(), "SI,0.09,0.2");
-}
-
-TEST(TextLine, KeepsTheFirstEightyCharacters) {
-  plot::TextLine line{};
-  line.Assign(std::string(100, 'x'));
-  EXPECT_EQ(line.View(), std::string(80, 'x'));
-  line.Assign("ab");
-  line.Append(std::string(90, 'c'));
-  EXPECT_EQ(line.View().size(), 80u);
-  EXPECT_EQ(line.View().substr(0, 3), "abc");
-}
-
-TEST(LineStyles, EveryCallWritesItsFourGroupsThenChangesTheScreen) {
-  GraphRecorder graph;
-  PlotRecorder plot;
-  testing_support::SetUpRunWindow(true);
-  graph.ClearTrace();
-  plot.Clear();
-  plot::SolidLines();
-  plot::SolidLines();
-  plot::DashedLines();
-  EXPECT_EQ(plot.Stream(), "WU0PW0.15ULLTWU0PW0.15ULLTWU0PW0UL8,2,7,2,7,2,7LT8,2.0,1");
-  EXPECT_EQ(plot.Groups().size(), 12u);
-  EXPECT_EQ(graph.Trace(), "SetLineStyle 0 0 1\nSetLineStyle 0 0 1\nSetLineStyle 1 0 1\n");
-  plot.Clear();
-  testing_support::SetUpRunWindow(false);
-  plot::DashedLines();
-  EXPECT_EQ(plot.Stream(), "");
-}
 
 class FigureTest : public testing::Test {
  protected:
