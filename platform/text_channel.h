@@ -47,6 +47,8 @@ class OsTextPort final : public TextPort {
   int fd_ = -1;
   TextTarget target_ = TextTarget::File;
   bool takes_groups_ = false;
+  bool shares_output_ = false;  // fd_ is standard output's own, never closed here
+  bool port_name_too_long_ = false;
   char port_path_[kPathCapacity] = {};
 };
 
@@ -80,5 +82,8 @@ void DiscardText(TextChannel& channel);
 
 // The old platform's number for errno, `fallback` when the table has none.
 int OldPlatformError(int errno_value, int fallback);
+
+// True when `path` names the file open on standard output (same device and inode).
+bool SameFileAsStandardOutput(const char* path);
 
 }  // namespace viereck::platform
