@@ -4,6 +4,8 @@
 // are the old platform's numbers: 2 file not found, 3 path not found, 4 too many open
 // files, 5 access denied, 101 disk write error, 103 file not open, 152 device not
 // ready, 160 device write fault. After a failure the channel writes nothing more.
+// Nothing is waited for at an opening (a FIFO nobody reads is not ready), and a name
+// for standard output's own file writes through standard output, at its offset.
 #pragma once
 
 #include <cstddef>
