@@ -1,10 +1,7 @@
 // The drivers that show nothing: offscreen keeps the surface in memory only, trace
 // writes each drawing call as a line to a file.
-#include <fcntl.h>
-#include <limits.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "file_sink.h"
@@ -46,35 +43,11 @@ void NoteTrace(std::string_view line) {
 
 void CloseTrace(const Surface&) {
   FlushTrace();
-  if (close(trace.Fd) != 0) RunError(101, "GraphTrace");
+  if (close(trace.Fd) != 0 || !PlaceDriverFile()) RunError(101, "GraphTrace");
   trace.Fd = -1;
 }
 
 }  // namespace
-
-int CreateDriverFile(const char* driver, std::string_view path, DriverFailure& why) {
-  char name[PATH_MAX];
-  if (path.empty() || path.size() >= sizeof name) {
-    Explain(why, "%s: a file name is needed, as in %s:picture", driver, driver);
-    return -1;
-  }
-  std::memcpy(name, path.data(), path.size());
-  name[path.size()] = '\0';
-  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) Explain(why, "%s: cannot create %s: %s", driver, name, std::strerror(errno));
-  return fd;
-}
-
-bool WriteAllTo(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 const GraphDriver kOffscreenDriver = {"offscreen", OpenOffscreen, nullptr, 0, nullptr, nullptr, CloseOffscreen};
 const GraphDriver kTraceDriver = {"trace", OpenTrace, nullptr, 0, nullptr, NoteTrace, CloseTrace};

@@ -64,7 +64,7 @@ void Close(const Surface& screen) {
     written = std::fflush(file) == 0 && written;
     written = std::fclose(file) == 0 && written;
   }
-  if (!written) RunError(101, "CloseGraph");
+  if (!written || !PlaceDriverFile()) RunError(101, "CloseGraph");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // A file the graphics drivers write: opened in one place, written whole or not at all.
+// A regular file takes its name only at PlaceDriverFile, when it is complete; until
+// then the old file stays as it was, and the exit hooks remove the unfinished one.
 #pragma once
 
 #include <cstddef>
@@ -12,5 +14,8 @@ namespace viereck::platform {
 int CreateDriverFile(const char* driver, std::string_view path, DriverFailure& why);
 // Writes everything; false when the file cannot take it.
 bool WriteAllTo(int fd, const char* bytes, std::size_t length);
+// After the driver has closed the file it wrote completely: puts it in place of the
+// old one. False when that fails.
+bool PlaceDriverFile();
 
 }  // namespace viereck::platform

@@ -49,8 +49,30 @@ int DeviceError(int errno_value) {
   }
 }
 
-// With O_CREAT a missing entry can only be on the way to the file: a folder.
+// A port that is there but cannot be opened (too many open files, a folder, no
+// access, a name too long) fails as a file's opening does.
+int PortOpenError(int errno_value) {
+  int number = DeviceError(errno_value);
+  return number == kDeviceNotReady ? number : OldPlatformError(errno_value, kDeviceWriteFault);
+}
+
+// Opens for writing without waiting for a reader or a carrier; writes afterwards wait
+// for the device as usual.
+int OpenWithoutWaiting(const char* path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  int status = fcntl(fd, F_GETFL);
+  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+// With O_CREAT a missing entry can only be on the way to the file: a folder. A FIFO
+// nobody reads, or a device node without its device, is not ready, as a port is.
 int FileOpenError(int errno_value, const char* name) {
+  if (errno_value == ENXIO || errno_value == ENODEV || errno_value == EAGAIN) return kDeviceNotReady;
   if (errno_value != ENOENT) return OldPlatformError(errno_value, 5);
   const char* slash = std::strrchr(name, '/');
   if (slash == nullptr) return kPathNotFound;
@@ -63,11 +85,14 @@ int FileOpenError(int errno_value, const char* name) {
   return OldPlatformError(ENOENT, 5);
 }
 
-void CopyPath(char* into, std::size_t capacity, const char* from) {
+// False when the path does not fit: it cannot name anything.
+bool CopyPath(char* into, std::size_t capacity, const char* from) {
   std::size_t length = std::strlen(from);
-  if (length >= capacity) length = 0;  // cannot name anything: not ready at the write
+  bool fits = length < capacity;
+  if (!fits) length = 0;
   std::memcpy(into, from, length);
   into[length] = '\0';
+  return fits;
 }
 
 }  // namespace
@@ -107,15 +132,28 @@ int OldPlatformError(int errno_value, int fallback) {
   }
 }
 
+bool SameFileAsStandardOutput(const char* path) {
+  struct stat out {}, named {};
+  if (fstat(STDOUT_FILENO, &out) != 0 || stat(path, &named) != 0) return false;
+  return out.st_dev == named.st_dev && out.st_ino == named.st_ino;
+}
+
 int OsTextPort::Open(TextTarget target, const char* name) {
   target_ = target;
   fd_ = -1;
+  shares_output_ = false;
+  port_name_too_long_ = false;
+  // A name for the file standard output already writes (/dev/stdout, or the file the
+  // output is redirected into) goes through standard output, at its offset: opened
+  // anew it would be emptied and overwritten by two writers.
+  if (target == TextTarget::File && SameFileAsStandardOutput(name)) target_ = target = TextTarget::StandardOutput;
   switch (target) {
     case TextTarget::StandardOutput: {
       // A redirection into a file is written in blocks like a file.
       struct stat info {};
       takes_groups_ = fstat(STDOUT_FILENO, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
       fd_ = STDOUT_FILENO;
+      shares_output_ = true;
       return 0;
     }
     case TextTarget::SerialPort:
@@ -123,7 +161,7 @@ int OsTextPort::Open(TextTarget target, const char* name) {
       const char* variable = target == TextTarget::SerialPort ? "VIERECK_COM1" : "VIERECK_LPT1";
       const char* path = std::getenv(variable);
       if (path == nullptr) path = target == TextTarget::SerialPort ? "/dev/ttyS0" : "/dev/lp0";
-      CopyPath(port_path_, kPathCapacity, path);
+      port_name_too_long_ = !CopyPath(port_path_, kPathCapacity, path);
       takes_groups_ = true;
       return 0;
     }
@@ -131,10 +169,8 @@ int OsTextPort::Open(TextTarget target, const char* name) {
       break;
   }
   takes_groups_ = false;
-  int fd;
-  do {
-    fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
+  // A FIFO typed as the name must not hold the run in open() until a reader comes.
+  int fd = OpenWithoutWaiting(name, O_CREAT | O_TRUNC);
   if (fd < 0) return FileOpenError(errno, name);
   fd_ = fd;
   return 0;
@@ -146,21 +182,22 @@ int OsTextPort::Write(const char* bytes, std::size_t length) {
   bool port = IsPort(target_);
   if (port && fd_ < 0) {
     // Without a reader a FIFO refuses at once instead of waiting; a serial line does
-    // not wait for its carrier. Writes afterwards wait for the device as usual. A port
-    // is never created: a missing node is a device that is not there. A plain file in
-    // its place holds the one stream of this run.
-    int fd;
-    do {
-      fd = ::open(port_path_, O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return DeviceError(errno);
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    fd_ = fd;
+    // not wait for its carrier. A port is never created: a missing node is a device
+    // that is not there. A plain file in its place holds the one stream of this run,
+    // unless it is standard output's file, which is written where it stands.
+    if (port_name_too_long_) return OldPlatformError(ENAMETOOLONG, kDeviceWriteFault);
+    if (SameFileAsStandardOutput(port_path_)) {
+      fd_ = STDOUT_FILENO;
+      shares_output_ = true;
+    } else {
+      int fd = OpenWithoutWaiting(port_path_, O_TRUNC);
+      if (fd < 0) return PortOpenError(errno);
+      fd_ = fd;
+    }
   }
   if (fd_ < 0) return kFileNotOpen;
   // Standard output is shared with the console: what the console holds goes first.
-  if (target_ == TextTarget::StandardOutput) ConsoleFlush();
+  if (shares_output_) ConsoleFlush();
   while (length > 0) {
     ssize_t n = ::write(fd_, bytes, length);
     if (n < 0) {
@@ -176,8 +213,9 @@ int OsTextPort::Write(const char* bytes, std::size_t length) {
 
 void OsTextPort::Close() {
   // Standard output stays with the console.
-  if (fd_ >= 0 && target_ != TextTarget::StandardOutput) ::close(fd_);
+  if (fd_ >= 0 && !shares_output_) ::close(fd_);
   fd_ = -1;
+  shares_output_ = false;
 }
 
 void AssignText(TextChannel& channel, std::string_view name) {

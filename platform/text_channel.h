@@ -4,6 +4,8 @@
 // are the old platform's numbers: 2 file not found, 3 path not found, 4 too many open
 // files, 5 access denied, 101 disk write error, 103 file not open, 152 device not
 // ready, 160 device write fault. After a failure the channel writes nothing more.
+// Nothing is waited for at an opening (a FIFO nobody reads is not ready), and a name
+// for standard output's own file writes through standard output, at its offset.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +49,8 @@ class OsTextPort final : public TextPort {
   int fd_ = -1;
   TextTarget target_ = TextTarget::File;
   bool takes_groups_ = false;
+  bool shares_output_ = false;  // fd_ is standard output's own, never closed here
+  bool port_name_too_long_ = false;
   char port_path_[kPathCapacity] = {};
 };
 
@@ -80,5 +84,8 @@ void DiscardText(TextChannel& channel);
 
 // The old platform's number for errno, `fallback` when the table has none.
 int OldPlatformError(int errno_value, int fallback);
+
+// True when `path` names the file open on standard output (same device and inode).
+bool SameFileAsStandardOutput(const char* path);
 
 }  // namespace viereck::platform

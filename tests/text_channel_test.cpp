@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 
 namespace viereck::platform {
@@ -291,6 +292,83 @@ TEST_F(TextChannelTest, StandardOutputAsAPipe) {
   EXPECT_EQ(second, 101);
   EXPECT_EQ(closing, 101);
   EXPECT_NE(fcntl(STDOUT_FILENO, F_GETFD), -1) << "closing must leave standard output open";
+}
+
+// A FIFO typed as the name is not waited for: nobody reading it, it is not ready at
+// once; with a reader that is slower than the pipe is big, every character arrives.
+TEST_F(TextChannelTest, AFifoAsTheNameIsNotWaitedFor) {
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  EXPECT_EQ(Open(fifo), 152);
+  EXPECT_FALSE(channel_.IsOpen);
+
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
+  ASSERT_EQ(Open(fifo), 0);
+  std::string got;
+  std::thread slow([&] {
+    fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+    usleep(100000);  // the pipe fills while nobody reads
+    char bytes[512];
+    ssize_t n;
+    while ((n = read(reader, bytes, sizeof bytes)) > 0) got.append(bytes, static_cast<std::size_t>(n));
+  });
+  int error = 0;
+  for (int i = 0; i < 100 && error == 0; ++i) error = Group(128);
+  int closing = CloseText(channel_);
+  slow.join();
+  close(reader);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(closing, 0);
+  EXPECT_EQ(got, std::string(12800, 'x'));
+}
+
+// A port that is there but cannot be opened fails as a file's opening does.
+TEST_F(TextChannelTest, APortThatCannotBeOpenedGivesTheFileNumbers) {
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0777), 0);
+  struct Case {
+    std::string path;
+    int number;
+  } cases[] = {
+      {Path("folder"), 5},
+      {Path(std::string(300, 'p')), 3},  // longer than a folder entry can be
+      {Path(std::string(5000, 'p')), 3},  // longer than any path
+      {Path("no-such-node"), 152},
+  };
+  for (const Case& c : cases) {
+    setenv("VIERECK_LPT1", c.path.c_str(), 1);
+    EXPECT_EQ(Open("Lpt1"), 0) << c.path.substr(0, 80);
+    EXPECT_EQ(Group(5), c.number) << c.path.substr(0, 80);
+    DiscardText(channel_);
+  }
+}
+
+// A name for standard output's own file writes through standard output at its offset:
+// nothing there is emptied or overwritten, and closing leaves standard output open.
+TEST_F(TextChannelTest, StandardOutputsFileByItsNameIsNotEmptied) {
+  const std::string path = Path("console.txt");
+  fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  ASSERT_GE(file, 0);
+  dup2(file, STDOUT_FILENO);
+  close(file);
+  ASSERT_EQ(write(STDOUT_FILENO, "prompt ", 7), 7);
+
+  int opened = Open(path);
+  TextAppend(channel_, "SP0;");
+  int ended = TextEndGroup(channel_);
+  int closing = CloseText(channel_);
+  ssize_t after = write(STDOUT_FILENO, " report", 7);
+
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(closing, 0);
+  EXPECT_EQ(after, 7) << "closing must leave standard output open";
+  EXPECT_EQ(Contents(path), "prompt SP0; report");
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+#include "platform/file_sink.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/runtime_error.h"
+
+namespace viereck::platform {
+namespace {
+
+class FileSinkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/viereck-sink-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void Put(const std::string& name, const std::string& text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+  }
+  std::string Contents(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // The folder's entries, sorted, one blank after each.
+  std::string Entries() const {
+    dirent** list = nullptr;
+    int n = scandir(dir_.c_str(), &list, [](const dirent* e) -> int { return e->d_name[0] != '.' || e->d_name[1] > '.'; },
+                    alphasort);
+    std::string names;
+    for (int i = 0; i < n; ++i) {
+      names += std::string(list[i]->d_name) + " ";
+      std::free(list[i]);
+    }
+    std::free(list);
+    return names;
+  }
+
+  std::string dir_;
+};
+
+// Until the file is placed the old one stands as it was; then the new one replaces it
+// with the old one's mode, and nothing else is left in the folder.
+TEST_F(FileSinkTest, TheOldFileStandsUntilTheNewOneIsPlaced) {
+  Put("picture", "the old picture");
+  ASSERT_EQ(chmod(Path("picture").c_str(), 0640), 0);
+  DriverFailure why{};
+  int fd = CreateDriverFile("png", Path("picture"), why);
+  ASSERT_GE(fd, 0) << why.Text;
+  ASSERT_TRUE(WriteAllTo(fd, "new", 3));
+  EXPECT_EQ(Contents("picture"), "the old picture");
+  EXPECT_NE(Entries(), "picture ") << "the new file is written under a name of its own";
+  ASSERT_EQ(close(fd), 0);
+  ASSERT_TRUE(PlaceDriverFile());
+  EXPECT_EQ(Contents("picture"), "new");
+  EXPECT_EQ(Entries(), "picture ");
+  struct stat info {};
+  ASSERT_EQ(stat(Path("picture").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// On any way out before the file is placed (a runtime error, a signal), the exit
+// hooks remove the unfinished file and the old one stays.
+TEST_F(FileSinkTest, AnUnfinishedFileIsRemovedOnTheWayOut) {
+  Put("trace", "the old trace");
+  EXPECT_EXIT(
+      {
+        DriverFailure why{};
+        int fd = CreateDriverFile("trace", Path("trace"), why);
+        if (fd < 0 || !WriteAllTo(fd, "half", 4)) _exit(2);
+        RunError(101, "GraphTrace");
+      },
+      testing::ExitedWithCode(101), "");
+  EXPECT_EQ(Contents("trace"), "the old trace");
+  EXPECT_EQ(Entries(), "trace ");
+}
+
+// A link goes on naming the new picture; a missing file is made with the usual mode.
+TEST_F(FileSinkTest, ALinkKeepsPointingAtThePicture) {
+  Put("real", "old");
+  ASSERT_EQ(symlink("real", Path("link").c_str()), 0);
+  DriverFailure why{};
+  int fd = CreateDriverFile("png", Path("link"), why);
+  ASSERT_GE(fd, 0) << why.Text;
+  ASSERT_TRUE(WriteAllTo(fd, "new", 3));
+  ASSERT_EQ(close(fd), 0);
+  ASSERT_TRUE(PlaceDriverFile());
+  struct stat info {};
+  ASSERT_EQ(lstat(Path("link").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(Contents("real"), "new");
+
+  mode_t mask = umask(022);
+  fd = CreateDriverFile("png", Path("fresh"), why);
+  ASSERT_GE(fd, 0) << why.Text;
+  ASSERT_EQ(close(fd), 0);
+  ASSERT_TRUE(PlaceDriverFile());
+  umask(mask);
+  ASSERT_EQ(stat(Path("fresh").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_EQ(Entries(), "fresh link real ");
+}
+
+TEST_F(FileSinkTest, NamesThatCannotBeUsedSayWhy) {
+  struct Case {
+    std::string path, why;
+  } cases[] = {
+      {"", "png: a file name is needed, as in png:picture"},
+      {std::string(4096, 'p'), "png: the file name is too long (4096 characters, at most 4095)"},
+      {Path("missing/picture"), "png: cannot create " + Path("missing/picture") + ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    DriverFailure why{};
+    EXPECT_LT(CreateDriverFile("png", c.path, why), 0);
+    EXPECT_EQ(std::string(why.Text), c.why);
+  }
+  EXPECT_EQ(Entries(), "");
+}
+
+}  // namespace
+}  // namespace viereck::platform
