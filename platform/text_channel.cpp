@@ -14,7 +14,11 @@
 namespace viereck::platform {
 namespace {
 
+constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
 constexpr int kDiskWriteError = 101;
 constexpr int kFileNotOpen = 103;
 constexpr int kDeviceNotReady = 152;
@@ -73,7 +77,7 @@ int OpenWithoutWaiting(const char* path, int flags) {
 // nobody reads, or a device node without its device, is not ready, as a port is.
 int FileOpenError(int errno_value, const char* name) {
   if (errno_value == ENXIO || errno_value == ENODEV || errno_value == EAGAIN) return kDeviceNotReady;
-  if (errno_value != ENOENT) return OldPlatformError(errno_value, 5);
+  if (errno_value != ENOENT) return OldPlatformError(errno_value, kAccessDenied);
   const char* slash = std::strrchr(name, '/');
   if (slash == nullptr) return kPathNotFound;
   char folder[TextChannel::kNameCapacity + 1];
@@ -82,7 +86,7 @@ int FileOpenError(int errno_value, const char* name) {
   folder[length] = '\0';
   struct stat info {};
   if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) return kPathNotFound;
-  return OldPlatformError(ENOENT, 5);
+  return OldPlatformError(ENOENT, kAccessDenied);
 }
 
 // False when the path does not fit: it cannot name anything.
@@ -107,22 +111,22 @@ TextTarget TargetOf(std::string_view name) {
 int OldPlatformError(int errno_value, int fallback) {
   switch (errno_value) {
     case ENOENT:
-      return 2;
+      return kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
       return kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case ETXTBSY:
-      return 5;
+      return kAccessDenied;
     case EBADF:
-      return 6;
+      return kInvalidHandle;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
