@@ -12,33 +12,22 @@
 #include <string>
 
 #include "platform/runtime_error.h"
+#include "support/files.h"
 
 namespace viereck::platform {
 namespace {
 
 class FileSinkTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/viereck-sink-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0); }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
   void Put(const std::string& name, const std::string& text) const {
     std::ofstream(Path(name), std::ios::binary) << text;
   }
-  std::string Contents(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Contents(const std::string& name) const { return testing_support::Contents(Path(name)); }
   // The folder's entries, sorted, one blank after each.
   std::string Entries() const {
     dirent** list = nullptr;
-    int n = scandir(dir_.c_str(), &list, [](const dirent* e) -> int { return e->d_name[0] != '.' || e->d_name[1] > '.'; },
+    int n = scandir(folder_.Dir().c_str(), &list, [](const dirent* e) -> int { return e->d_name[0] != '.' || e->d_name[1] > '.'; },
                     alphasort);
     std::string names;
     for (int i = 0; i < n; ++i) {
@@ -49,7 +38,7 @@ class FileSinkTest : public testing::Test {
     return names;
   }
 
-  std::string dir_;
+  testing_support::TempFolder folder_{"sink"};
 };
 
 // Until the file is placed the old one stands as it was; then the new one replaces it

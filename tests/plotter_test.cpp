@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/death.h"
 #include "support/plot_recorder.h"
 
@@ -25,12 +26,7 @@ using testing_support::PlotRecorder;
 
 const std::string ESC = "\x1b";
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::Contents;
 
 // A segment drawn by hp2xx, in whole plotter units.
 struct Segment {
@@ -162,9 +158,6 @@ class PlotChannelTest : public testing::Test {
  protected:
   void SetUp() override {
     ResetPlotOutput();
-    char pattern[] = "/tmp/viereck-plot-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     unsetenv("VIERECK_LPT1");
     unsetenv("VIERECK_COM1");
   }
@@ -172,17 +165,15 @@ class PlotChannelTest : public testing::Test {
     ResetPlotOutput();
     unsetenv("VIERECK_LPT1");
     unsetenv("VIERECK_COM1");
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
   }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
   // What kind 2 does with a typed name, without the console.
   void ChooseFile(const std::string& path) {
     platform::AssignText(PlotFile(), path);
     SelectPlotChannel(3);
   }
 
-  std::string dir_;
+  testing_support::TempFolder folder_{"plot"};
 };
 
 // The start-up opens the parallel port, which is not touched until something is written:
@@ -244,7 +235,7 @@ TEST_F(PlotChannelTest, Hp2xxDrawsTheStream) {
   ASSERT_EQ(stream.substr(0, start.size()), start);
   ASSERT_EQ(stream.substr(stream.size() - end.size()), end);
   std::ofstream(Path("sheet.hpgl"), std::ios::binary) << stream.substr(start.size(), stream.size() - start.size() - end.size());
-  std::string command = "cd '" + dir_ + "' && hp2xx -t -m hpgl -f vectors.hpgl sheet.hpgl </dev/null >/dev/null 2>messages.txt";
+  std::string command = "cd '" + folder_.Dir() + "' && hp2xx -t -m hpgl -f vectors.hpgl sheet.hpgl </dev/null >/dev/null 2>messages.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::string messages = Contents(Path("messages.txt"));
   EXPECT_NE(messages.find("HPGL command(s) ignored: 0"), std::string::npos) << messages;
@@ -307,7 +298,7 @@ TEST_F(PlotChannelTest, FailuresStopTheSystem) {
     EXPECT_EXIT(
         {
           testing_support::StdoutToStderr();
-          c.run(dir_);
+          c.run(folder_.Dir());
         },
         testing::ExitedWithCode(c.code), c.line)
         << c.what;

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "support/files.h"
 
 namespace viereck::platform {
 namespace {
@@ -24,9 +25,6 @@ namespace {
 class TextChannelTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/viereck-channel-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     channel_ = {};
     unsetenv("VIERECK_LPT1");
     unsetenv("VIERECK_COM1");
@@ -35,11 +33,9 @@ class TextChannelTest : public testing::Test {
     DiscardText(channel_);
     unsetenv("VIERECK_LPT1");
     unsetenv("VIERECK_COM1");
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
   }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
   int Open(const std::string& name) {
     AssignText(channel_, name);
     return RewriteText(channel_);
@@ -50,16 +46,11 @@ class TextChannelTest : public testing::Test {
     return TextEndGroup(channel_);
   }
 
-  std::string dir_;
+  testing_support::TempFolder folder_{"channel"};
   TextChannel channel_{};
 };
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::Contents;
 
 long long FileSize(const std::string& path) {
   struct stat info {};
