@@ -34,31 +34,19 @@ struct Segment {
   bool operator==(const Segment&) const = default;
 };
 
-// Reads hp2xx's own vector output ("SP1;PA;PU7908.99,0.01;PD7909,0;..."), in which
-// each polyline starts with a pen-up move near its first point.
-std::vector<Segment> DrawnSegments(const std::string& vectors) {
+// The segments hp2xx drew, as its vector output's reader in tests/cli gives them.
+std::vector<Segment> DrawnSegments(const std::string& folder) {
+  std::string command = "python3 '" VIERECK_CLI_TESTS "/hp2xx_vectors.py' '" + folder + "/vectors.hpgl' >'" + folder +
+                        "/segments.txt'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::vector<Segment> segments;
-  int pen = 0;
-  long x = 0, y = 0;
-  std::stringstream commands(vectors);
-  std::string command;
-  while (std::getline(commands, command, ';')) {
-    double px = 0, py = 0;
-    if (command.rfind("SP", 0) == 0) {
-      pen = std::atoi(command.c_str() + 2);
-    } else if ((command.rfind("PU", 0) == 0 || command.rfind("PD", 0) == 0) &&
-               std::sscanf(command.c_str() + 2, "%lf,%lf", &px, &py) == 2) {
-      long nx = std::lround(px), ny = std::lround(py);
-      if (command[1] == 'D' && (nx != x || ny != y))
-        segments.push_back({pen, static_cast<int>(x), static_cast<int>(y), static_cast<int>(nx), static_cast<int>(ny)});
-      x = nx;
-      y = ny;
-    }
-  }
+  std::ifstream in(folder + "/segments.txt");
+  Segment s{};
+  while (in >> s.pen >> s.x1 >> s.y1 >> s.x2 >> s.y2) segments.push_back(s);
   return segments;
 }
 
-bool HaveHp2xx() { return std::system("command -v hp2xx >/dev/null 2>&1") == 0; }
+bool HaveHp2xx() { return std::system("command -v hp2xx >/dev/null 2>&1 && command -v python3 >/dev/null") == 0; }
 
 TEST(PlotterTest, EachOperationWritesItsGroups) {
   struct Case {
@@ -242,7 +230,7 @@ TEST_F(PlotChannelTest, Hp2xxDrawsTheStream) {
   EXPECT_NE(messages.find("Pens used: 1 2 3 4 5 6 7 8"), std::string::npos) << messages;
   EXPECT_NE(messages.find("197.75 x 271.50 mm"), std::string::npos) << "the upright A4 area\n" << messages;
 
-  std::vector<Segment> drawn = DrawnSegments(Contents(Path("vectors.hpgl")));
+  std::vector<Segment> drawn = DrawnSegments(folder_.Dir());
   std::vector<Segment> expected = {{1, 0, 0, 7910, 0}, {1, 7910, 0, 7910, 10860}, {1, 7910, 10860, 0, 10860},
                                    {1, 0, 10860, 0, 0}};
   for (int pen = 2; pen <= 8; ++pen) expected.push_back({pen, 1000, 1000 * pen, 5000, 1000 * pen + 200});

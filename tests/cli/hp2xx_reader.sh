@@ -46,8 +46,10 @@ count=$(grep -c 'Illegal pen number 15: replaced by 7' messages.txt)
 # Turned A4: the long side of the drawing area across the sheet's height.
 grep -q 'Width  x  height: 197.72 x 271.48 mm' messages.txt || { echo "FAIL: sheet"; grep Width messages.txt; fail=1; }
 
-python3 - <<'PY' || fail=1
-import re
+HERE=$(dirname "$0") python3 - <<'PY' || fail=1
+import os, re, sys
+sys.path.insert(0, os.environ["HERE"])
+from hp2xx_vectors import drawn_segments
 
 def stream_segments(text):
     """The lines the stream draws: (pen, x1, y1, x2, y2), pen 15 read as 7."""
@@ -61,19 +63,6 @@ def stream_segments(text):
         if kind == "PD;PA" and (nx, ny) != (x, y):
             out.append((7 if pen == 15 else pen, x, y, nx, ny))
         x, y = nx, ny
-    return out
-
-def drawn_segments(text):
-    """hp2xx's own vectors: each polyline starts with a pen-up move."""
-    pen, x, y, out = 0, 0.0, 0.0, []
-    for command in text.split(";"):
-        if command.startswith("SP") and command[2:].isdigit():
-            pen = int(command[2:])
-        elif command[:2] in ("PU", "PD") and "," in command:
-            nx, ny = (float(v) for v in command[2:].split(","))
-            if command[:2] == "PD" and (round(nx), round(ny)) != (round(x), round(y)):
-                out.append((pen, x, y, nx, ny))
-            x, y = nx, ny
     return out
 
 ours = stream_segments(open("picture.hpgl", encoding="latin-1").read())
