@@ -31,6 +31,7 @@ struct GraphState {
   uint16_t Pattern;                 // bits of the line style, kSolidPattern after InitGraph
   int16_t X, Y;                     // current position, (0, 0) after InitGraph
   bool Dirty;                       // drawn on since the driver last showed the surface
+  bool Marked;                      // drawn on since the surface was last black
   long long LastShown;              // ms on the monotonic clock
   Surface Screen;                   // black after InitGraph
 };
@@ -105,6 +106,15 @@ void SayWhy(const char* why) {
     ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);
     (void)written;
   }
+}
+
+// The surface starts black with the program, so a picture that has nothing on it yet is
+// not cleared again: the clearing is the run's costliest step, nearly all first touches
+// of its pages.
+void Blacken() {
+  if (!state.Marked) return;
+  std::memset(state.Screen.Pixels, 0, sizeof state.Screen.Pixels);
+  state.Marked = false;
 }
 
 bool Try(const GraphDriver& driver, std::string_view argument, DriverFailure& why) {
@@ -198,7 +208,7 @@ void InitGraph(int16_t& driver, int16_t& mode, std::string_view) {
   state.Pattern = kSolidPattern;
   state.X = 0;
   state.Y = 0;
-  std::memset(state.Screen.Pixels, 0, sizeof state.Screen.Pixels);
+  Blacken();
   // The first frame waits like any other: a picture drawn at once is shown once, whole.
   state.Dirty = false;
   state.LastShown = NowMs();
@@ -216,7 +226,7 @@ void GetAspectRatio(uint16_t& x, uint16_t& y) {
 void ClearDevice() {
   NeedGraphics();
   if (Recording()) Note(TraceLine{}.Add("ClearDevice"));
-  std::memset(state.Screen.Pixels, 0, sizeof state.Screen.Pixels);
+  Blacken();
   state.X = 0;
   state.Y = 0;
   Drawn();
@@ -233,6 +243,7 @@ void LineTo(int16_t x, int16_t y) {
   NeedGraphics();
   if (Recording()) Note(TraceLine{}.Add("LineTo").Add(x).Add(y));
   PutLine(state.Screen, state.X, state.Y, x, y, DrawingColor(), state.Pattern);
+  state.Marked = true;
   state.X = x;
   state.Y = y;
   Drawn();
@@ -242,6 +253,7 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   NeedGraphics();
   if (Recording()) Note(TraceLine{}.Add("Line").Add(x1).Add(y1).Add(x2).Add(y2));
   PutLine(state.Screen, x1, y1, x2, y2, DrawingColor(), state.Pattern);
+  state.Marked = true;
   Drawn();
 }
 
@@ -271,6 +283,7 @@ void OutTextXY(int16_t x, int16_t y, std::string_view text) {
   NeedGraphics();
   if (Recording()) Note(TraceLine{}.Add("OutTextXY").Add(x).Add(y).Add(" \"").Add(text).Add("\""));
   PutText(state.Screen, x, y, text, DrawingColor());
+  state.Marked = true;
   Drawn();
 }
 

@@ -17,7 +17,35 @@ void PutPixel(Surface& s, int x, int y, uint8_t color) {
   if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) s.Pixels[y][x] = color;
 }
 
+namespace {
+
+int Lowest(int a, int b) { return a < b ? a : b; }
+int Highest(int a, int b) { return a < b ? b : a; }
+
+// A solid line along a row or a column, the most common in the picture (frame, axes,
+// ticks): its pixels on the surface written straight, without a test for each.
+bool PutStraight(Surface& s, int x1, int y1, int x2, int y2, uint8_t color) {
+  if (y1 == y2) {
+    if (y1 < 0 || y1 >= kScreenHeight) return true;
+    int left = Highest(Lowest(x1, x2), 0);
+    int right = Lowest(Highest(x1, x2), kScreenWidth - 1);
+    for (int x = left; x <= right; ++x) s.Pixels[y1][x] = color;
+    return true;
+  }
+  if (x1 == x2) {
+    if (x1 < 0 || x1 >= kScreenWidth) return true;
+    int top = Highest(Lowest(y1, y2), 0);
+    int bottom = Lowest(Highest(y1, y2), kScreenHeight - 1);
+    for (int y = top; y <= bottom; ++y) s.Pixels[y][x1] = color;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void PutLine(Surface& s, int x1, int y1, int x2, int y2, uint8_t color, uint16_t pattern) {
+  if (pattern == kSolidPattern && PutStraight(s, x1, y1, x2, y2, color)) return;
   int dx = std::abs(x2 - x1);
   int dy = -std::abs(y2 - y1);
   int step_x = x1 < x2 ? 1 : -1;
@@ -42,6 +70,17 @@ void PutLine(Surface& s, int x1, int y1, int x2, int y2, uint8_t color, uint16_t
 
 void PutText(Surface& s, int x, int y, std::string_view text, uint8_t color) {
   for (char c : text) {
+    if (x >= 0 && x + kGlyphSize <= kScreenWidth && y >= 0 && y + kGlyphSize <= kScreenHeight) {
+      // The whole cell on the surface: no test for each pixel.
+      for (int row = 0; row < kGlyphSize; ++row) {
+        uint8_t bits = GlyphRow(static_cast<unsigned char>(c), row);
+        uint8_t* pixels = &s.Pixels[y + row][x];
+        for (int column = 0; bits != 0; ++column, bits = static_cast<uint8_t>(bits << 1))
+          if (bits & 0x80) pixels[column] = color;
+      }
+      x += kGlyphSize;
+      continue;
+    }
     for (int row = 0; row < kGlyphSize; ++row) {
       uint8_t bits = GlyphRow(static_cast<unsigned char>(c), row);
       for (int column = 0; column < kGlyphSize; ++column)

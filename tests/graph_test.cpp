@@ -158,6 +158,38 @@ TEST(GraphTest, ClearDeviceBlanksAndGoesHome) {
   EXPECT_EQ(Art(g, 0, 0, 2, 5, Green), "#.\n#.\n#.\n#.\n..\n");
 }
 
+// The surface is cleared only when something is on it; every kind of drawing counts,
+// also after a clearing, a second one, or a second InitGraph.
+TEST(GraphTest, EveryClearingAfterDrawingLeavesItBlack) {
+  struct Case {
+    const char* name;
+    void (*draw)();
+    void (*clear)();
+  };
+  auto init = [] {
+    int16_t driver = 0, mode = 0;
+    InitGraph(driver, mode, "");
+  };
+  const Case cases[] = {
+      {"line, ClearDevice", [] { Line(3, 3, 9, 3); }, ClearDevice},
+      {"lineto, ClearDevice", [] { LineTo(4, 4); }, ClearDevice},
+      {"text, ClearDevice", [] { OutTextXY(0, 0, "W"); }, ClearDevice},
+      {"cleared, then drawn, ClearDevice", [] { ClearDevice(); ClearDevice(); Line(0, 9, 9, 9); }, ClearDevice},
+      {"line, second InitGraph", [] { Line(3, 3, 9, 3); }, +init},
+      {"text, second InitGraph", [] { OutTextXY(8, 8, "X"); }, +init},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GraphRecorder g;
+    c.draw();
+    ASSERT_GT(CountSet(g), 0);
+    c.clear();
+    EXPECT_EQ(CountSet(g), 0);
+    Line(1, 1, 1, 1);  // and still drawn on afterwards
+    EXPECT_EQ(CountSet(g), 1);
+  }
+}
+
 TEST(GraphTest, ColourNumbersOfThePalette) {
   GraphRecorder g;
   for (int16_t c = 0; c < 16; ++c) {

@@ -1,0 +1,103 @@
+/* Paired wall-time ratios: the floor and a candidate run in turn, A B A B, and the ratio
+   of each pair is taken; the median of those ratios stays put when the machine's speed
+   drifts during the series, where plain medians of each side move apart.
+   Usage: pair PAIRS FLOOR CANDIDATE...
+   Each command is one string of words split at blanks (no quoting), run with standard
+   input and output on /dev/null. For each candidate a line:
+     floor_median_us candidate_median_us median_ratio min_ratio max_ratio command */
+#define _GNU_SOURCE
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+enum { kMaxWords = 32 };
+
+typedef struct {
+  char* Words[kMaxWords + 1];
+} Command;
+
+static void Split(char* text, Command* c) {
+  int n = 0;
+  for (char* word = strtok(text, " "); word != NULL && n < kMaxWords; word = strtok(NULL, " ")) c->Words[n++] = word;
+  c->Words[n] = NULL;
+}
+
+static double Now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+static posix_spawn_file_actions_t quiet;
+
+/* Microseconds from the spawn to the end of the child; exits when the child fails. */
+static double Run(const Command* c) {
+  double start = Now();
+  pid_t child;
+  if (posix_spawnp(&child, c->Words[0], &quiet, NULL, c->Words, environ) != 0) {
+    perror(c->Words[0]);
+    exit(2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  double end = Now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    fprintf(stderr, "pair: %s failed (status %d)\n", c->Words[0], status);
+    exit(2);
+  }
+  return end - start;
+}
+
+static int Ascending(const void* a, const void* b) {
+  double x = *(const double*)a, y = *(const double*)b;
+  return (x > y) - (x < y);
+}
+
+static double Median(double* v, int n) {
+  qsort(v, (size_t)n, sizeof *v, Ascending);
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    fprintf(stderr, "usage: pair PAIRS FLOOR CANDIDATE...\n");
+    return 2;
+  }
+  int pairs = atoi(argv[1]);
+  if (pairs < 1) return 2;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  Command floor_command, candidate;
+  char* floor_text = strdup(argv[2]);
+  Split(floor_text, &floor_command);
+  double* floor_times = malloc(sizeof(double) * (size_t)pairs);
+  double* times = malloc(sizeof(double) * (size_t)pairs);
+  double* ratios = malloc(sizeof(double) * (size_t)pairs);
+  for (int i = 3; i < argc; ++i) {
+    char* text = strdup(argv[i]);
+    Split(text, &candidate);
+    for (int w = 0; w < 10; ++w) {  /* warm the caches */
+      Run(&floor_command);
+      Run(&candidate);
+    }
+    for (int p = 0; p < pairs; ++p) {
+      floor_times[p] = Run(&floor_command);
+      times[p] = Run(&candidate);
+      ratios[p] = times[p] / floor_times[p];
+    }
+    double ratio = Median(ratios, pairs);
+    double low = ratios[0], high = ratios[pairs - 1];
+    printf("%.1f %.1f %.3f %.3f %.3f %s\n", Median(floor_times, pairs), Median(times, pairs), ratio, low, high, argv[i]);
+    fflush(stdout);
+    free(text);
+  }
+  return 0;
+}
