@@ -230,10 +230,8 @@ class Reader {
         ok = r.ec == std::errc{} && r.ptr == plain.data() + plain.size();
         value = (text.front() == '-') ? -v : v;
       }
-      if (!ok || (end < s_.size() && s_[end] == '.'))
-        throw Fault{{start, "a number of " + name + " that does not parse: \"" +
-                                std::string(text.substr(0, 24)) + (end < s_.size() ? std::string(1, s_[end]) : "") +
-                                "\""}};
+      if (!ok)
+        throw Fault{{start, "a number of " + name + " that does not parse: \"" + std::string(text.substr(0, 24)) + "\""}};
       if (end < s_.size() && !(s_[end] == ',' || s_[end] == ';' || IsBlank(s_[end]) || IsLetter(s_[end]) ||
                                s_[end] == ESC || s_[end] == '+' || s_[end] == '-'))
         throw Fault{{start, "a number of " + name + " that does not parse: \"" +
