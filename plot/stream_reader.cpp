@@ -414,10 +414,10 @@ class Reader {
     };
     for (char c : text) {
       if (c == '\r') {
-        flush();
+        if (!line.empty()) flush();
         lineX = origin.X;
       } else if (c == '\n') {
-        flush();
+        if (!line.empty()) flush();
         lineY -= lineStep;
       } else if (static_cast<unsigned char>(c) >= 32) {
         line += c;
