@@ -4,6 +4,7 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -306,6 +307,9 @@ bool Render(const StreamReading& reading, PageFormat format, int dpi, Sink& sink
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
+  // One page per run: the font caches of cairo and fontconfig go with it.
+  cairo_debug_reset_static_data();
+  FcFini();
   if (status == CAIRO_STATUS_SUCCESS && format == PageFormat::Png) {
     png = WithResolution(png, dpi);
     status = WriteToSink(&sink, reinterpret_cast<const unsigned char*>(png.data()), static_cast<unsigned>(png.size()));

@@ -32,6 +32,8 @@ struct Case {
   std::vector<std::string> warnings;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class ReaderCases : public testing::TestWithParam<Case> {};
 
 TEST_P(ReaderCases, GiveTheirOperations) {
@@ -99,6 +101,8 @@ struct BadCase {
   std::string stream;
   std::string error;
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.error; }
 
 class BadStreams : public testing::TestWithParam<BadCase> {};
 
