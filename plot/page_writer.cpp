@@ -1,0 +1,371 @@
+#include "plot/page_writer.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace viereck::plot {
+namespace {
+
+// The A4 sheet, upright, in mm. A PCL 5 printer's HP-GL/2 drawing area (its default
+// picture frame) on it: the logical page's width, 2338 dots of 1/300 inch with 71 dots
+// of the sheet left over on each side, and the page length less the top and bottom
+// margins of 1/2 inch each, 3207 dots. Plotter (0, 0) is its lower left corner.
+constexpr double kSheetWidth = 210.0, kSheetHeight = 297.0;
+constexpr double kDot = 25.4 / 300;
+constexpr double kAreaLeft = 71 * kDot, kAreaWidth = 2338 * kDot;
+constexpr double kAreaTop = 150 * kDot, kAreaHeight = 3207 * kDot;
+constexpr double kAreaBottom = kSheetHeight - kAreaTop - kAreaHeight;
+constexpr double kPlotterUnit = 0.025;  // mm
+// What "the thinnest line the device can draw" (PW0) is on this page.
+constexpr double kThinnestMm = 0.1;
+
+struct Colour {
+  double R, G, B;
+};
+// The palette's 16 colours as they print on white paper: white and light grey, which
+// show on the black screen, print black and dark grey; the light colours are darkened
+// so that they stay visible. Pen 0 draws nothing, pens above 15 print black.
+constexpr std::array<uint32_t, 16> kPenColours = {
+    0xFFFFFF,  // 0  black on the screen: no pen
+    0x0000AA,  // 1  blue
+    0x00AA00,  // 2  green
+    0x00AAAA,  // 3  cyan
+    0xAA0000,  // 4  red
+    0xAA00AA,  // 5  magenta
+    0xAA5500,  // 6  brown
+    0x505050,  // 7  light grey: dark grey
+    0x808080,  // 8  dark grey: middle grey
+    0x3333FF,  // 9  light blue
+    0x00CC00,  // 10 light green
+    0x00AAAA,  // 11 light cyan
+    0xEE3333,  // 12 light red
+    0xCC33CC,  // 13 light magenta
+    0xB09000,  // 14 yellow: dark yellow
+    0x000000,  // 15 white: black
+};
+Colour PenColour(int pen) {
+  const uint32_t rgb = pen >= 0 && pen < 16 ? kPenColours[static_cast<size_t>(pen)] : 0x000000;
+  return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0};
+}
+
+bool Landscape(int rotation) { return rotation == 90 || rotation == 270; }
+
+// Where the drawing of one rotation lies on the page: plotter units to the page's units
+// (points, or pixels for PNG), y downward. The page is the sheet as the reader holds it:
+// upright for RO 0 and 180, turned a quarter for RO 90 and 270 so that the drawing's x
+// axis runs to the right.
+struct Page {
+  int Rotation;        // of the page
+  double UnitsPerMm;   // 72/25.4 for PDF and SVG, dpi/25.4 for PNG
+  double Width() const { return (Landscape(Rotation) ? kSheetHeight : kSheetWidth) * UnitsPerMm; }
+  double Height() const { return (Landscape(Rotation) ? kSheetWidth : kSheetHeight) * UnitsPerMm; }
+
+  // A point of the upright sheet, mm from its lower left corner, on the page.
+  void SheetToPage(double x, double y, double& px, double& py) const {
+    double vx = x, vy = y;
+    if (Rotation == 90) {  // turned clockwise
+      vx = y;
+      vy = kSheetWidth - x;
+    } else if (Rotation == 270) {
+      vx = kSheetHeight - y;
+      vy = x;
+    }
+    px = vx * UnitsPerMm;
+    py = Height() - vy * UnitsPerMm;
+  }
+
+  // A point in plotter units under RO `rotation`: the printer turns the coordinate
+  // system counterclockwise and moves the origin to the corner that keeps the drawing
+  // area positive.
+  void PlotterToPage(int rotation, double x, double y, double& px, double& py) const {
+    const double u = kPlotterUnit;
+    double sx = kAreaLeft + x * u, sy = kAreaBottom + y * u;
+    if (rotation == 90) {
+      sx = kAreaLeft + kAreaWidth - y * u;
+      sy = kAreaBottom + x * u;
+    } else if (rotation == 180) {
+      sx = kAreaLeft + kAreaWidth - x * u;
+      sy = kAreaBottom + kAreaHeight - y * u;
+    } else if (rotation == 270) {
+      sx = kAreaLeft + y * u;
+      sy = kAreaBottom + kAreaHeight - x * u;
+    }
+    SheetToPage(sx, sy, px, py);
+  }
+
+  cairo_matrix_t PlotterMatrix(int rotation) const {
+    double x0, y0, x1, y1, x2, y2;
+    PlotterToPage(rotation, 0, 0, x0, y0);
+    PlotterToPage(rotation, 1, 0, x1, y1);
+    PlotterToPage(rotation, 0, 1, x2, y2);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, x1 - x0, y1 - y0, x2 - x0, y2 - y0, x0, y0);
+    return m;
+  }
+};
+
+// Label bytes are Latin-1.
+std::string Utf8(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool SameStyle(const StreamOp& a, const StreamOp& b) {
+  return a.Pen == b.Pen && a.WidthMm == b.WidthMm && a.DashMm == b.DashMm && a.Rotation == b.Rotation;
+}
+
+void SetLineStyle(cairo_t* cr, const StreamOp& op) {
+  const Colour c = PenColour(op.Pen);
+  cairo_set_source_rgb(cr, c.R, c.G, c.B);
+  const double mm = 1 / kPlotterUnit;  // plotter units per mm
+  const double width = op.WidthMm > 0 ? static_cast<double>(op.WidthMm) : kThinnestMm;
+  cairo_set_line_width(cr, width * mm);
+  std::vector<double> dashes;
+  bool dot = false;
+  for (size_t i = 0; i < op.DashMm.size(); ++i) {
+    dashes.push_back(static_cast<double>(op.DashMm[i]) * mm);
+    if (i % 2 == 0 && op.DashMm[i] == 0) dot = true;
+  }
+  cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+  // A pen-down part of length 0 is a dot.
+  cairo_set_line_cap(cr, dot ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+}
+
+struct FontMetrics {
+  double CapHeight;  // per unit of font size
+  double Advance;
+};
+
+FontMetrics MeasureFont(cairo_t* cr) {
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_font_size(cr, 1000);
+  cairo_text_extents_t h;
+  cairo_text_extents(cr, "H", &h);
+  cairo_restore(cr);
+  FontMetrics m{h.height / 1000, h.x_advance / 1000};
+  if (!(m.CapHeight > 0)) m.CapHeight = 0.73;
+  if (!(m.Advance > 0)) m.Advance = 0.6;
+  return m;
+}
+
+void Draw(cairo_t* cr, const Page& page, const StreamReading& reading) {
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+
+  // The printer draws nothing outside its drawing area.
+  double ax, ay, bx, by;
+  page.SheetToPage(kAreaLeft, kAreaBottom, ax, ay);
+  page.SheetToPage(kAreaLeft + kAreaWidth, kAreaBottom + kAreaHeight, bx, by);
+  cairo_rectangle(cr, std::fmin(ax, bx), std::fmin(ay, by), std::fabs(bx - ax), std::fabs(by - ay));
+  cairo_clip(cr);
+
+  cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  const FontMetrics font = MeasureFont(cr);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+
+  const std::vector<StreamOp>& ops = reading.Ops;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    const StreamOp& op = ops[i];
+    if (op.Pen == 0) continue;  // no pen: no ink
+    const cairo_matrix_t m = page.PlotterMatrix(op.Rotation);
+    cairo_set_matrix(cr, &m);
+    if (op.Kind == StreamOpKind::Label) {
+      if (op.Text.empty()) continue;
+      const Colour c = PenColour(op.Pen);
+      cairo_set_source_rgb(cr, c.R, c.G, c.B);
+      // SI: cap height and character width in cm; a character cell is one and a half
+      // widths wide, and the pen position is on the baseline at its left.
+      const double plotterPerCm = 10 / kPlotterUnit;
+      const double height = static_cast<double>(op.CharHeightCm) * plotterPerCm;
+      const double advance = static_cast<double>(op.CharWidthCm) * 1.5 * plotterPerCm;
+      if (!(height > 0) || !(advance > 0)) continue;
+      cairo_matrix_t f;
+      cairo_matrix_init(&f, advance / font.Advance, 0, 0, -height / font.CapHeight, 0, 0);
+      cairo_set_font_matrix(cr, &f);
+      cairo_move_to(cr, static_cast<double>(op.From.X), static_cast<double>(op.From.Y));
+      cairo_show_text(cr, Utf8(op.Text).c_str());
+      cairo_new_path(cr);
+      continue;
+    }
+    // Lines that continue one another in the same style are one path: the dash pattern
+    // runs on round the corners and the corners are joined.
+    SetLineStyle(cr, op);
+    cairo_move_to(cr, static_cast<double>(op.From.X), static_cast<double>(op.From.Y));
+    cairo_line_to(cr, static_cast<double>(op.To.X), static_cast<double>(op.To.Y));
+    while (i + 1 < ops.size() && ops[i + 1].Kind == StreamOpKind::Line && SameStyle(ops[i + 1], ops[i]) &&
+           ops[i + 1].From == ops[i].To) {
+      ++i;
+      cairo_line_to(cr, static_cast<double>(ops[i].To.X), static_cast<double>(ops[i].To.Y));
+    }
+    cairo_stroke(cr);
+  }
+}
+
+// The temporary file beside the page, and what went wrong writing it.
+struct Sink {
+  int Fd = -1;
+  int Errno = 0;
+};
+
+cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<Sink*>(closure);
+  while (length > 0) {
+    const ssize_t n = write(sink->Fd, data, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      sink->Errno = errno;
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+    data += n;
+    length -= static_cast<unsigned int>(n);
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+uint32_t Crc32(const std::string& bytes, size_t from, size_t count) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = from; i < from + count; ++i) {
+    crc ^= static_cast<unsigned char>(bytes[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBig32(std::string& s, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xFF);
+}
+
+// cairo writes no resolution into a PNG; the page's dpi goes into a pHYs chunk after
+// the header, so that a viewer or printer knows the page's size.
+std::string WithResolution(const std::string& png, int dpi) {
+  constexpr size_t kHeaderEnd = 8 + 8 + 13 + 4;  // signature, IHDR
+  if (png.size() < kHeaderEnd) return png;
+  std::string chunk;
+  PutBig32(chunk, 9);
+  chunk += "pHYs";
+  const auto perMetre = static_cast<uint32_t>(std::lround(dpi / 0.0254));
+  PutBig32(chunk, perMetre);
+  PutBig32(chunk, perMetre);
+  chunk += '\1';  // the unit is the metre
+  PutBig32(chunk, Crc32(chunk, 4, chunk.size() - 4));
+  return png.substr(0, kHeaderEnd) + chunk + png.substr(kHeaderEnd);
+}
+
+std::string Reason(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
+
+bool Render(const StreamReading& reading, PageFormat format, int dpi, Sink& sink, std::string& error) {
+  Page page{reading.PageRotation, format == PageFormat::Png ? dpi / 25.4 : 72 / 25.4};
+  cairo_surface_t* surface = nullptr;
+  if (format == PageFormat::Pdf) {
+    surface = cairo_pdf_surface_create_for_stream(WriteToSink, &sink, page.Width(), page.Height());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "viereck plot");
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "viereck-plot");
+  } else if (format == PageFormat::Svg) {
+    surface = cairo_svg_surface_create_for_stream(WriteToSink, &sink, page.Width(), page.Height());
+  } else {
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(page.Width())),
+                                         static_cast<int>(std::lround(page.Height())));
+  }
+  cairo_t* cr = cairo_create(surface);
+  Draw(cr, page, reading);
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  std::string png;
+  if (status == CAIRO_STATUS_SUCCESS && format == PageFormat::Png)
+    status = cairo_surface_write_to_png_stream(surface, AppendToString, &png);
+  cairo_surface_finish(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  // One page per run: the font caches of cairo and fontconfig go with it.
+  cairo_debug_reset_static_data();
+  FcFini();
+  if (status == CAIRO_STATUS_SUCCESS && format == PageFormat::Png) {
+    png = WithResolution(png, dpi);
+    status = WriteToSink(&sink, reinterpret_cast<const unsigned char*>(png.data()), static_cast<unsigned>(png.size()));
+  }
+  if (status != CAIRO_STATUS_SUCCESS) {
+    error = sink.Errno != 0 ? Reason("write", sink.Errno) : std::string("cairo: ") + cairo_status_to_string(status);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<PageFormat> PageFormatOf(std::string_view path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::nullopt;
+  std::string ext;
+  for (char c : path.substr(dot + 1)) ext += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (ext == "pdf") return PageFormat::Pdf;
+  if (ext == "svg") return PageFormat::Svg;
+  if (ext == "png") return PageFormat::Png;
+  return std::nullopt;
+}
+
+bool WritePage(const StreamReading& reading, const std::string& path, PageFormat format, int dpi,
+               std::string& error) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = folder + "/." + name + ".XXXXXX";
+  Sink sink;
+  sink.Fd = mkstemp(temp.data());
+  if (sink.Fd < 0) {
+    error = Reason(("cannot make a temporary file in " + folder).c_str(), errno);
+    return false;
+  }
+  // The page gets the permissions a new file gets, not mkstemp's private ones.
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(sink.Fd, 0666 & ~mask) == 0 || (error = Reason("chmod", errno), false);
+  ok = ok && Render(reading, format, dpi, sink, error);
+  if (ok && fsync(sink.Fd) != 0) {
+    error = Reason("write", errno);
+    ok = false;
+  }
+  if (close(sink.Fd) != 0 && ok) {
+    error = Reason("write", errno);
+    ok = false;
+  }
+  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+    error = Reason("rename", errno);
+    ok = false;
+  }
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace viereck::plot

@@ -1,0 +1,155 @@
+#include "plot/stream_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace viereck::plot {
+namespace {
+
+const std::string kEnter = "\x1b" "E\x1b%0B";
+const std::string kReset = "\x1b" "E";
+
+std::vector<std::string> Described(const StreamReading& r) {
+  std::vector<std::string> lines;
+  for (const StreamOp& op : r.Ops) lines.push_back(DescribeOp(op));
+  return lines;
+}
+
+std::vector<std::string> Warnings(const StreamReading& r) {
+  std::vector<std::string> lines;
+  for (const StreamMessage& m : r.Warnings) lines.push_back(DescribeMessage(m));
+  return lines;
+}
+
+struct Case {
+  const char* name;
+  std::string stream;
+  std::vector<std::string> ops;
+  std::vector<std::string> warnings;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ReaderCases : public testing::TestWithParam<Case> {};
+
+TEST_P(ReaderCases, GiveTheirOperations) {
+  const Case& c = GetParam();
+  const StreamReading r = ReadPlotStream(c.stream);
+  ASSERT_FALSE(r.Failed) << DescribeMessage(r.Error);
+  EXPECT_EQ(Described(r), c.ops);
+  EXPECT_EQ(Warnings(r), c.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallStreams, ReaderCases,
+    testing::Values(
+        // The plot channel's rectangle: commands run into one another without ";".
+        Case{"rectangle",
+             kEnter + "IN;IP;IW;VS20;SP1RO90PW0.1PU;PA120,80;SP8;PD;PA10740,80;SP8;PD;PA10740,7830;PUPW" + kReset,
+             {"line pen 8 width 0.1 solid ro90 120,80 10740,80", "line pen 8 width 0.1 solid ro90 10740,80 10740,7830"},
+             {}},
+        Case{"dashed line type 8 and back",
+             kEnter + "IN;WU0PW0UL8,2,7,2,7,2,7LT8,2.0,1PU;PA10,20;SP2;PD;PA30,40;WU0PW0.15ULLTPD;PA50,60;" + kReset,
+             {"line pen 2 width 0 dash 0.148148,0.518519,0.148148,0.518519,0.148148,0.518519 ro0 10,20 30,40",
+              "line pen 2 width 0.15 solid ro0 30,40 50,60"},
+             {}},
+        Case{"labels with SI, an empty one, and a line break",
+             kEnter + "IN;SP15;PU;PA1284,200;LB A\x03;SI,0.09,0.2PU;PA20,7770;LB\x03;LBab\r\ncd\x03;" + kReset,
+             {"label pen 15 size 0.285,0.375 ro0 1284,200 \" A\"", "label pen 15 size 0.09,0.2 ro0 20,7770 \"\"",
+              "label pen 15 size 0.09,0.2 ro0 20,7770 \"ab\"", "label pen 15 size 0.09,0.2 ro0 20,7610 \"cd\""},
+             {}},
+        Case{"several pairs, signs, blanks and lower case",
+             kEnter + "in;sp3;pd 1,2 -3,+4,5.5,.5;pu;" + kReset,
+             {"line pen 3 width 0.35 solid ro0 0,0 1,2", "line pen 3 width 0.35 solid ro0 1,2 -3,4",
+              "line pen 3 width 0.35 solid ro0 -3,4 5.5,0.5"},
+             {}},
+        Case{"pen widths per pen",
+             kEnter + "IN;PW0.5,2;SP2;PD;PA1,1;SP3;PD;PA2,2;" + kReset,
+             {"line pen 2 width 0.5 solid ro0 0,0 1,1", "line pen 3 width 0.35 solid ro0 1,1 2,2"},
+             {}},
+        Case{"a stream of HP-GL/2 alone", "IN;SP1;PD;PA5,5;",
+             {"line pen 1 width 0.35 solid ro0 0,0 5,5"}, {}},
+        Case{"unknown commands are passed over with their parameters",
+             kEnter + "IN;ZZ1,2;CO\"PD;PA9,9\";SP1;PD;PA5,5;QQ" + kReset,
+             {"line pen 1 width 0.35 solid ro0 0,0 5,5"},
+             {"byte 9: unknown command ZZ ignored", "byte 15: unknown command CO ignored",
+              "byte 41: unknown command QQ ignored"}},
+        Case{"PCL around: other escapes and text are passed over; only the first page is drawn",
+             "\x1b" "E\x1b&l1O\x1b*c100a200b0P\x1b%1BIN;PD;PA1,1;\x1b%0Atext\x1b%0BPA2,2;" + kReset +
+                 "\x1b%0BIN;PD;PA3,3;" + kReset,
+             {"line pen 1 width 0.35 solid ro0 0,0 1,1", "line pen 1 width 0.35 solid ro0 1,1 2,2"},
+             {"byte 40: text outside the HP-GL/2 part ignored",
+              "byte 66: drawing after the page was printed (ESC E) left out: one page only"}},
+        Case{"parameters that make no sense are ignored with a warning",
+             kEnter + "IN;RO45;SP-1;UL9,1,1;LT3,-1;PD;PA1;" + kReset,
+             {},
+             {"byte 9: RO with 1 parameters ignored", "byte 14: SP with 1 parameters ignored",
+              "byte 19: UL with 3 parameters ignored", "byte 27: LT with 2 parameters ignored",
+              "byte 39: PA with an odd number of coordinates: the last one ignored"}}),
+    [](const testing::TestParamInfo<Case>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p; ++p)
+        name += (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+      return name;
+    });
+
+struct BadCase {
+  std::string stream;
+  std::string error;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.error; }
+
+class BadStreams : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadStreams, StopWithTheOffset) {
+  const StreamReading r = ReadPlotStream(GetParam().stream);
+  ASSERT_TRUE(r.Failed);
+  EXPECT_EQ(DescribeMessage(r.Error), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadStreams,
+    testing::Values(
+        BadCase{"", "byte 0: no HP-GL/2 part: the stream holds no entry ESC %0B or ESC %1B"},
+        BadCase{"\x1b" "E", "byte 2: no HP-GL/2 part: the stream holds no entry ESC %0B or ESC %1B"},
+        BadCase{kEnter + "IN;PA1,2",
+                "byte 14: the stream is cut short: it ends within the HP-GL/2 part, without the closing reset ESC E"},
+        BadCase{kEnter + "IN;LBtext", "byte 9: the stream is cut short: the label that begins here has no terminator ETX"},
+        BadCase{kEnter + "IN;\x1b", "byte 9: the stream is cut short within an escape sequence"},
+        BadCase{kEnter + "PA1..2;" + kReset, "byte 8: a number of PA that does not parse: \"1..2\""},
+        BadCase{kEnter + "PA-;" + kReset, "byte 8: a number of PA that does not parse: \"-\""},
+        BadCase{kEnter + "PA1,2#;" + kReset, "byte 10: a number of PA that does not parse: \"2#\""},
+        BadCase{kEnter + "SP1x;" + kReset, "byte 9: a number of SP that does not parse: 'x'"},
+        BadCase{kEnter + "PA2000000000,0;" + kReset, "byte 8: a number of PA out of range: 2000000000"},
+        BadCase{kEnter + "P1;" + kReset, "byte 6: 'P' begins no two-letter command and no number"},
+        BadCase{kEnter + "1;" + kReset, "byte 6: '1' where a command should begin"},
+        BadCase{kEnter + "CO\"open" + kReset, "byte 8: the stream is cut short within a quoted text"}));
+
+// The program's own plot, as the golden stream holds it.
+TEST(StreamReader, ReadsTheWholeRun) {
+  std::ifstream in(std::string(VIERECK_GOLDEN_DIR) + "/run.hpgl", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const StreamReading r = ReadPlotStream(bytes.str());
+  ASSERT_FALSE(r.Failed) << DescribeMessage(r.Error);
+  EXPECT_EQ(r.WarningCount, 0u);
+  EXPECT_EQ(r.PageRotation, 90);
+  const std::vector<std::string> ops = Described(r);
+  // Frame 4, axes 2, ticks 55, sides 4, labels 4, diagonal 1, caption 6.
+  ASSERT_EQ(ops.size(), 76u);
+  EXPECT_EQ(ops[0], "line pen 8 width 0.1 solid ro90 0,0 10859,0");
+  EXPECT_EQ(ops[4], "line pen 8 width 0.1 solid ro90 0,3212 10859,3212");
+  EXPECT_EQ(ops[61], "line pen 15 width 0.15 solid ro90 1284,200 9676,1164");
+  EXPECT_EQ(ops[65], "label pen 15 size 0.285,0.375 ro90 1284,200 \" A\"");
+  EXPECT_EQ(ops[69], "line pen 2 width 0 dash 0.148148,0.518519,0.148148,0.518519,0.148148,0.518519 ro90 "
+                     "9676,1164 923,4978");
+  EXPECT_EQ(ops[72], "label pen 2 size 0.09,0.2 ro90 20,7490 \"ges: Flaeche des Vierecks nach Brahmagupta: \"");
+}
+
+}  // namespace
+}  // namespace viereck::plot
