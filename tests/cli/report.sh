@@ -23,8 +23,13 @@ VIERECK_GRAPHICS=offscreen "$bin" </dev/null >/dev/full 2>"$out/full_err"
 check "exit code on /dev/full" "$?" 101
 grep -q '^Runtime error 101 at ' "$out/full_err" || { echo "FAIL: no runtime error line on stderr"; cat "$out/full_err"; fail=1; }
 
-# A closed pipe: an error exit, never death by SIGPIPE.
-VIERECK_GRAPHICS=offscreen "$bin" </dev/null 2>/dev/null | true
-code=${PIPESTATUS[0]}
+# A closed pipe: an error exit, never death by SIGPIPE. The pipe's reading end is
+# closed before the run starts, so no write can get through first.
+code=$(VIERECK_GRAPHICS=offscreen python3 -c '
+import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+print(subprocess.run([sys.argv[1]], stdin=subprocess.DEVNULL, stdout=w, stderr=subprocess.DEVNULL).returncode)
+' "$bin")
 [ "$code" -ne 0 ] && [ "$code" -lt 128 ] || { echo "FAIL: closed pipe gave $code"; fail=1; }
 exit $fail
