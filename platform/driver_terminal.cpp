@@ -1,7 +1,12 @@
-// The picture drawn in the terminal itself, for SSH and consoles without a display: on
-// the alternate screen, in braille cells (2 by 4 dots each) in the palette's colours,
-// scaled down to the terminal's size so that a dot is set where any of its pixels is;
-// thin lines stay visible. Without a UTF-8 locale, ASCII cells of 1 by 2 dots.
+// The picture drawn in the terminal itself, for SSH and consoles without a display, on
+// the alternate screen. The terminal is asked what it can show: where it speaks sixel
+// or the kitty graphics protocol the picture is the exact 640 by 480 pixels, at the
+// largest whole scale that fits, at the top left; elsewhere it is drawn in braille cells
+// (2 by 4 dots each, ASCII cells of 1 by 2 dots without a UTF-8 locale) in the palette's
+// colours, scaled down so that a dot is set where any of its pixels is, with the
+// picture's texts as the terminal's own characters. VIERECK_GRAPHICS=terminal:sixel,
+// terminal:kitty or terminal:braille forces one; NO_COLOR leaves the colours out.
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -12,26 +17,47 @@
 #include "console.h"
 #include "file_sink.h"
 #include "graph_driver.h"
-#include "number_text.h"
 #include "runtime_error.h"
+#include "terminal.h"
+#include "terminal_picture.h"
+#include "terminal_query.h"
 
 namespace viereck::platform {
 namespace {
 
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l";
 constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// A terminal that answers nothing (or a multiplexer that keeps the queries) delays the
+// picture by no more than this.
+constexpr int kQueryBoundMs = 100;
+// A resize is drawn once the terminal has kept its size this long (a window dragged
+// larger sends many), but never later than kResizeLatestMs after the first.
+constexpr int kResizeQuietMs = 40;
+constexpr int kResizeLatestMs = 400;
+constexpr int kImageId = 1;  // the kitty image of the picture
+constexpr int kMaxTexts = 32;
 
-struct TerminalState {
+enum class PictureKind : uint8_t { Braille, Sixel, Kitty };
+
+struct PictureState {
   volatile sig_atomic_t Entered;  // on the alternate screen; the exit hook leaves it
   volatile sig_atomic_t Resized;  // the terminal changed its size since the last frame
   const Surface* Shown;           // the surface of the last frame, for a redraw
   bool HookAdded;
   bool Utf8;
-  bool TrueColor;
-  std::size_t Length;
-  char Out[16384];
+  ColorMode Colors;
+  PictureKind Kind;
+  int AreaX, AreaY;  // the text area in pixels as the terminal told it (0: not told)
+  int KittyReduce;   // the reduction the kitty image was sent with (0: none sent)
+  struct sigaction PreviousResize;
+  int TextCount;
+  PictureText Texts[kMaxTexts];
+  PlacedText Placed[kMaxTexts];
+  CellLayout Layout;
+  char Bytes[16384];
+  Output Out;
 };
-constinit TerminalState terminal = {};
+constinit PictureState terminal = {};
 
 void Leave() {
   if (terminal.Entered) {
@@ -40,18 +66,10 @@ void Leave() {
   }
 }
 
-void Flush() {
-  WriteAllTo(STDOUT_FILENO, terminal.Out, terminal.Length);
-  terminal.Length = 0;
+void Flush(Output& out) {
+  WriteAllTo(STDOUT_FILENO, out.Data, out.Length);
+  out.Length = 0;
 }
-
-void Put(std::string_view text) {
-  if (terminal.Length + text.size() > sizeof terminal.Out) Flush();
-  std::memcpy(terminal.Out + terminal.Length, text.data(), text.size());
-  terminal.Length += text.size();
-}
-
-void Put(int value) { Put(FormatInteger(value).View()); }
 
 bool Contains(const char* text, const char* part) {
   for (; *text != '\0'; ++text)
@@ -68,43 +86,105 @@ bool LocaleIsUtf8() {
   return false;
 }
 
-void SetColor(int color) {
-  if (terminal.TrueColor) {
-    const Rgb& c = kPalette[color];
-    Put("\x1b[38;2;");
-    Put(c.R);
-    Put(";");
-    Put(c.G);
-    Put(";");
-    Put(c.B);
-    Put("m");
-    return;
-  }
-  // The terminal's own 16 colours, in its order: black, red, green, yellow, blue, ...
-  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  Put("\x1b[");
-  Put((color < 8 ? 30 : 90) + kAnsi[color % 8]);
-  Put("m");
+ColorMode ColorsWanted() {
+  const char* no_color = std::getenv("NO_COLOR");
+  if (no_color != nullptr && *no_color != '\0') return ColorMode::None;
+  const char* colors = std::getenv("COLORTERM");
+  bool true_color = colors != nullptr && (std::strcmp(colors, "truecolor") == 0 || std::strcmp(colors, "24bit") == 0);
+  return true_color ? ColorMode::TrueColor : ColorMode::Ansi16;
 }
 
-void Present(const Surface& screen);
+// The keys typed while the terminal was asked, handed to the console in order.
+void KeepKeys(const char* keys, std::size_t length) {
+  for (std::size_t i = 0; i < length;) {
+    Decoded d = DecodeKey(keys + i, length - i, false);
+    i += d.Used > 0 ? d.Used : 1;
+    if (d.Status != DecodeStatus::Key) continue;
+    PushKey(d.Value.Char);
+    if (d.Value.Char == 0) PushKey(static_cast<char>(d.Value.Code));
+  }
+}
+
+struct TextArea {
+  int Columns, Rows;
+  int PixelsX, PixelsY;  // 0 when not known
+};
+
+TextArea MeasureArea() {
+  TextArea area{80, 24, terminal.AreaX, terminal.AreaY};
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    area.Columns = size.ws_col;
+    area.Rows = size.ws_row;
+    if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+      area.PixelsX = size.ws_xpixel;
+      area.PixelsY = size.ws_ypixel;
+    }
+  }
+  return area;
+}
+
+// What the terminal shows, asked where the choice or the scale needs it.
+PictureKind ChooseKind(std::string_view forced) {
+  if (forced == "braille") return PictureKind::Braille;
+  TerminalReplies replies{};
+  if (isatty(STDIN_FILENO) && EnterRawMode()) {
+    char keys[1024];
+    const bool with_size = MeasureArea().PixelsX == 0;
+    KeepKeys(keys, AskTerminal(kQueryBoundMs, with_size, replies, keys, sizeof keys));
+  }
+  terminal.AreaX = replies.AreaX;
+  terminal.AreaY = replies.AreaY;
+  if (forced == "sixel" || (forced.empty() && replies.Sixel)) return PictureKind::Sixel;
+  if (forced == "kitty" || (forced.empty() && replies.Kitty)) return PictureKind::Kitty;
+  return PictureKind::Braille;
+}
+
+void Draw(const Surface& screen, bool redraw);
 
 // A resize interrupts the wait for the picture's key, which then draws the picture
 // again at the new size.
 void OnResize(int) { terminal.Resized = 1; }
 
+// A burst of resizes is one redraw: wait until the size holds still.
 void RedrawIfResized() {
-  if (terminal.Resized && terminal.Shown != nullptr) Present(*terminal.Shown);
+  if (!terminal.Resized || terminal.Shown == nullptr) return;
+  const long long first = MonotonicMs();
+  while (terminal.Resized && MonotonicMs() - first < kResizeLatestMs) {
+    terminal.Resized = 0;
+    poll(nullptr, 0, kResizeQuietMs);  // a further resize ends it early and goes round
+  }
+  Draw(*terminal.Shown, true);
 }
 
-bool Open(std::string_view, DriverFailure& why) {
+void RememberText(int16_t x, int16_t y, std::string_view text, uint8_t color) {
+  if (terminal.TextCount == kMaxTexts) {  // the oldest goes
+    std::memmove(terminal.Texts, terminal.Texts + 1, sizeof terminal.Texts[0] * (kMaxTexts - 1));
+    --terminal.TextCount;
+  }
+  PictureText& t = terminal.Texts[terminal.TextCount++];
+  t.X = x;
+  t.Y = y;
+  t.Color = color;
+  t.Length = static_cast<uint8_t>(text.size() < sizeof t.Chars ? text.size() : sizeof t.Chars);
+  std::memcpy(t.Chars, text.data(), t.Length);
+}
+
+bool Open(std::string_view argument, DriverFailure& why) {
+  if (!argument.empty() && argument != "sixel" && argument != "kitty" && argument != "braille") {
+    Explain(why, "terminal:%.*s is not a kind of terminal picture (sixel, kitty, braille)",
+            static_cast<int>(argument.size() < 40 ? argument.size() : 40), argument.data());
+    return false;
+  }
   if (!isatty(STDOUT_FILENO)) {
     Explain(why, "terminal: standard output is not a terminal");
     return false;
   }
   terminal.Utf8 = LocaleIsUtf8();
-  const char* colors = std::getenv("COLORTERM");
-  terminal.TrueColor = colors != nullptr && (std::strcmp(colors, "truecolor") == 0 || std::strcmp(colors, "24bit") == 0);
+  terminal.Colors = ColorsWanted();
+  terminal.TextCount = 0;
+  terminal.KittyReduce = 0;
+  terminal.Out = {terminal.Bytes, sizeof terminal.Bytes, 0, Flush};
   if (!terminal.HookAdded) {
     AddExitHook(Leave);
     terminal.HookAdded = true;
@@ -112,107 +192,86 @@ bool Open(std::string_view, DriverFailure& why) {
   struct sigaction resize {};
   resize.sa_handler = OnResize;
   sigemptyset(&resize.sa_mask);
-  sigaction(SIGWINCH, &resize, nullptr);
+  sigaction(SIGWINCH, &resize, &terminal.PreviousResize);
   SetWaitHook(RedrawIfResized);
   ConsoleFlush();
   terminal.Entered = 1;
   WriteAllTo(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
+  terminal.Kind = ChooseKind(argument);
   return true;
 }
 
-void Present(const Surface& screen) {
+void PresentCells(const Surface& screen, const TextArea& area) {
+  const PixelView view = ViewOf(screen);
+  CellLayout& layout = terminal.Layout;
+  LayoutCells(area.Columns, area.Rows, terminal.Utf8, kScreenWidth, kScreenHeight, layout);
+  PictureText shown[kMaxTexts];
+  int count = 0;
+  for (int i = 0; i < terminal.TextCount; ++i)
+    if (StillShown(view, terminal.Texts[i])) shown[count++] = terminal.Texts[i];
+  int placed = PlaceTexts(layout, shown, count, terminal.Placed);
+  EncodeCells(view, layout, terminal.Placed, placed, terminal.Colors, terminal.Out);
+}
+
+// The room for pixels: the text area without its last row, where a terminal would
+// scroll an image that reaches it.
+void PixelRoom(const TextArea& area, int& x, int& y) {
+  x = area.PixelsX;
+  y = area.Rows > 1 ? area.PixelsY - area.PixelsY / area.Rows : area.PixelsY;
+}
+
+void PresentSixel(const Surface& screen, const TextArea& area) {
+  int room_x, room_y;
+  PixelRoom(area, room_x, room_y);
+  const int fit = FitScale(kScreenWidth, kScreenHeight, room_x, room_y);
+  Put(terminal.Out, "\x1b[2J\x1b[1;1H");
+  EncodeSixel(ViewOf(screen), fit > 0 ? fit : 1, fit < 0 ? -fit : 1, terminal.Out);
+}
+
+void PresentKitty(const Surface& screen, const TextArea& area, bool redraw) {
+  int room_x, room_y;
+  PixelRoom(area, room_x, room_y);
+  const int fit = FitScale(kScreenWidth, kScreenHeight, room_x, room_y);
+  const int reduce = fit < 0 ? -fit : 1;
+  if (terminal.KittyReduce != 0) EncodeKittyDelete(kImageId, true, terminal.Out);
+  Put(terminal.Out, "\x1b[2J\x1b[1;1H");
+  if (redraw && reduce == terminal.KittyReduce) {
+    EncodeKittyPlace(kImageId, terminal.Out);  // the pixels are there: shown again
+  } else {
+    EncodeKittyImage(ViewOf(screen), reduce, kImageId, terminal.Out);
+    terminal.KittyReduce = reduce;
+  }
+}
+
+void Draw(const Surface& screen, bool redraw) {
   terminal.Resized = 0;
   terminal.Shown = &screen;
-  winsize size{};
-  int columns = 80, rows = 24;
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    columns = size.ws_col;
-    rows = size.ws_row;
-  }
-  const int cell_width = terminal.Utf8 ? 2 : 1;  // dots a cell
-  const int cell_height = terminal.Utf8 ? 4 : 2;
-  // The picture's size in dots: as large as the terminal allows, the pixels' shape kept.
-  int dots_x = columns * cell_width, dots_y = rows * cell_height;
-  if (kScreenWidth * dots_y >= kScreenHeight * dots_x) {
-    if (dots_x > kScreenWidth) dots_x = kScreenWidth;
-    dots_y = (kScreenHeight * dots_x + kScreenWidth - 1) / kScreenWidth;
-  } else {
-    if (dots_y > kScreenHeight) dots_y = kScreenHeight;
-    dots_x = (kScreenWidth * dots_y + kScreenHeight - 1) / kScreenHeight;
-  }
-  const int used_columns = (dots_x + cell_width - 1) / cell_width;
-  const int used_rows = (dots_y + cell_height - 1) / cell_height;
-  const int left = (columns - used_columns) / 2 + 1;
-  const int top = (rows - used_rows) / 2 + 1;
-
+  const TextArea area = MeasureArea();
   ConsoleFlush();
-  Put("\x1b[0;40m\x1b[2J");
-  int current = -1;
-  for (int row = 0; row < used_rows; ++row) {
-    Put("\x1b[");
-    Put(top + row);
-    Put(";");
-    Put(left);
-    Put("H");
-    for (int column = 0; column < used_columns; ++column) {
-      int counts[16] = {};
-      int dots = 0;
-      for (int j = 0; j < cell_height; ++j) {
-        int dy = row * cell_height + j;
-        if (dy >= dots_y) break;
-        for (int i = 0; i < cell_width; ++i) {
-          int dx = column * cell_width + i;
-          if (dx >= dots_x) break;
-          bool set = false;
-          for (int y = dy * kScreenHeight / dots_y; y < (dy + 1) * kScreenHeight / dots_y; ++y)
-            for (int x = dx * kScreenWidth / dots_x; x < (dx + 1) * kScreenWidth / dots_x; ++x) {
-              uint8_t p = screen.Pixels[y][x];
-              if (p != 0) {
-                ++counts[p];
-                set = true;
-              }
-            }
-          if (set) dots |= 1 << (j * cell_width + i);
-        }
-      }
-      if (dots == 0) {
-        Put(" ");
-        continue;
-      }
-      int color = 15;
-      for (int c = 1; c < 16; ++c)
-        if (counts[c] >= counts[color]) color = c;
-      if (color != current) {
-        SetColor(color);
-        current = color;
-      }
-      if (terminal.Utf8) {
-        // Braille dots 1 2 3 7 run down the left column, 4 5 6 8 down the right.
-        static constexpr int kDotBit[8] = {0x01, 0x08, 0x02, 0x10, 0x04, 0x20, 0x40, 0x80};
-        int code = 0x2800;
-        for (int d = 0; d < 8; ++d)
-          if (dots & (1 << d)) code |= kDotBit[d];
-        char utf8[3] = {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
-                        static_cast<char>(0x80 | (code & 0x3F))};
-        Put(std::string_view(utf8, 3));
-      } else {
-        Put(dots == 1 ? "'" : dots == 2 ? "." : ":");
-      }
-    }
+  switch (terminal.Kind) {
+    case PictureKind::Braille: PresentCells(screen, area); break;
+    case PictureKind::Sixel: PresentSixel(screen, area); break;
+    case PictureKind::Kitty: PresentKitty(screen, area, redraw); break;
   }
-  Put("\x1b[0m");
-  Flush();
+  Flush(terminal.Out);
 }
+
+void Present(const Surface& screen) { Draw(screen, false); }
 
 void Close(const Surface&) {
   SetWaitHook(nullptr);
-  signal(SIGWINCH, SIG_DFL);
+  sigaction(SIGWINCH, &terminal.PreviousResize, nullptr);
+  if (terminal.Kind == PictureKind::Kitty && terminal.KittyReduce != 0) {
+    EncodeKittyDelete(kImageId, false, terminal.Out);
+    Flush(terminal.Out);
+    terminal.KittyReduce = 0;
+  }
   terminal.Shown = nullptr;
   Leave();
 }
 
 }  // namespace
 
-const GraphDriver kTerminalDriver = {"terminal", Open, Present, 100, nullptr, nullptr, Close};
+const GraphDriver kTerminalDriver = {"terminal", Open, Present, 100, nullptr, nullptr, Close, RememberText};
 
 }  // namespace viereck::platform

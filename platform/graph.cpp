@@ -140,7 +140,7 @@ bool OpenChosenDriver() {
   std::string_view argument = name.size() < choice.size() ? choice.substr(name.size() + 1) : std::string_view{};
   const GraphDriver* driver = nullptr;
   if (choice == "window") driver = &kWindowDriver;
-  if (choice == "terminal") driver = &kTerminalDriver;
+  if (name == "terminal") driver = &kTerminalDriver;  // terminal:sixel|kitty|braille forces one
   if (choice == "offscreen") driver = &kOffscreenDriver;
   if (name == "trace" && name.size() < choice.size()) driver = &kTraceDriver;
   if (name == "png" && name.size() < choice.size()) {
@@ -152,7 +152,7 @@ bool OpenChosenDriver() {
 #endif
   }
   if (driver == nullptr) {
-    Explain(why, "VIERECK_GRAPHICS=%.*s is not a driver (auto, window, terminal, png:FILE, trace:FILE, offscreen, none)",
+    Explain(why, "VIERECK_GRAPHICS=%.*s is not a driver (auto, window, terminal[:sixel|kitty|braille], png:FILE, trace:FILE, offscreen, none)",
             static_cast<int>(choice.size() < 100 ? choice.size() : 100), choice.data());
     SayWhy(why.Text);
     return false;
@@ -284,6 +284,7 @@ void OutTextXY(int16_t x, int16_t y, std::string_view text) {
   if (Recording()) Note(TraceLine{}.Add("OutTextXY").Add(x).Add(y).Add(" \"").Add(text).Add("\""));
   PutText(state.Screen, x, y, text, DrawingColor());
   state.Marked = true;
+  if (state.Driver->Text != nullptr) state.Driver->Text(x, y, text, DrawingColor());
   Drawn();
 }
 

@@ -2,6 +2,7 @@
 // close. A driver never draws; the graphics layer draws on the surface and hands it on.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "surface.h"
@@ -23,6 +24,9 @@ struct GraphDriver {
   void (*PumpKeys)();                      // null: no keyboard of its own
   void (*Note)(std::string_view line);     // null: drawing calls are not recorded
   void (*Close)(const Surface& screen);
+  // null: texts are only pixels. Told each OutTextXY text as drawn on the surface (the
+  // terminal picture writes them as characters).
+  void (*Text)(int16_t x, int16_t y, std::string_view text, uint8_t color) = nullptr;
 };
 
 extern const GraphDriver kOffscreenDriver;

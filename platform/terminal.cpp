@@ -20,6 +20,8 @@ constinit TerminalState terminal = {};
 
 // A sequence longer than this is no key; its ESC then stands alone.
 constexpr std::size_t kLongestSequence = 16;
+// An answer string (ESC _ ... ESC \) longer than this is no answer either.
+constexpr std::size_t kLongestReport = 60;
 
 Decoded Plain(char c) { return {DecodeStatus::Key, 1, {c, 0}}; }
 Decoded Extended(std::size_t used, uint8_t code) { return {DecodeStatus::Key, used, {0, code}}; }
@@ -107,6 +109,11 @@ Decoded DecodeKey(const char* bytes, std::size_t length, bool more_may_come) {
   if (bytes[0] != 27) return Plain(bytes[0]);
   if (length < 2) return CutShort(more_may_come);
   if (bytes[1] == '[') return DecodeCsi(bytes, length, more_may_come);
+  if (bytes[1] == '_') {  // ESC _ ... ESC \ : a terminal's answer (kitty graphics), no key
+    for (std::size_t i = 2; i + 1 < length && i < kLongestReport; ++i)
+      if (bytes[i] == 27) return bytes[i + 1] == '\\' ? Ignored(i + 2) : Plain(27);
+    return length < kLongestReport ? CutShort(more_may_come) : Plain(27);
+  }
   if (bytes[1] == 'O') {  // SS3: F1..F4, and cursor keys in application mode
     if (length < 3) return CutShort(more_may_come);
     uint8_t code = LetterKey(bytes[2]);

@@ -33,6 +33,8 @@ struct Decoded {
 // otherwise the ESC is a key of its own. Modifiers (Shift, Ctrl, Alt) give the plain
 // key's code; sequences that are no key (unknown ones, terminal reports) are Ignored.
 // A NUL byte (Ctrl-Space) is the PC's 0, 3.
+// An answer string ESC _ ... ESC \ (the kitty graphics answer, when it comes late) is
+// Ignored too.
 Decoded DecodeKey(const char* bytes, std::size_t length, bool more_may_come);
 
 // Standard input, when it is a terminal, goes into raw mode: no echo, no line

@@ -69,6 +69,8 @@ TEST(DecodeKeyTest, Table) {
       {"\x1b[?1;2c", I, 7, 0, 0},   // a terminal's report
       {"\x1b[24;80R", I, 8, 0, 0},
       {"\x1b[<0;3;4M", I, 9, 0, 0},
+      {"\x1b_Gi=31;OK\x1b\\", I, 12, 0, 0},  // a kitty answer after the bound
+      {"\x1b_Gi=31;O", N, 0, 0, 0},
       {"\x1b", N, 0, 0, 0},
       {"\x1b[", N, 0, 0, 0},
       {"\x1b[1;5", N, 0, 0, 0},

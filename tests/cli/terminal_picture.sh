@@ -15,13 +15,15 @@ work=$(mktemp -d)
 session=viereck-picture-$$
 trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work"' EXIT
 
-# Runs the program in a fresh 120 by 40 pane; $1 the locale, $2 a command before it.
+# Runs the program in a fresh 120 by 40 pane; $1 the locale, $2 a command before it,
+# $3 more of its environment. What it writes is kept in $work/bytes.
 start() {
   tmux kill-session -t "$session" 2>/dev/null
   rm -f "$work/exit"
   tmux -u new-session -d -s "$session" -x 120 -y 40 \
-    "${2:-true}; env -u DISPLAY -u WAYLAND_DISPLAY -u VIERECK_GRAPHICS -u COLORTERM LANG=$1 LC_ALL= \
-     '$bin'; echo \$? >'$work/exit'; sleep 60"
+    "${2:-true}; env -u DISPLAY -u WAYLAND_DISPLAY -u VIERECK_GRAPHICS -u COLORTERM -u NO_COLOR LANG=$1 LC_ALL= \
+     ${3:-} '$bin'; echo \$? >'$work/exit'; sleep 60"
+  tmux pipe-pane -o -t "$session" "cat >'$work/bytes'"
 }
 flag() { tmux display -p -t "$session" "#{$1}"; }
 pane() { tmux capture-pane -p -t "$session" >"$work/pane"; }
@@ -30,7 +32,7 @@ wait_until() {  # $1: a shell condition, tried for up to 10 s
   return 1
 }
 # The character at row $1, column $2 of the captured pane (both from 0).
-cell() { python3 -c 'import sys; l=open(sys.argv[1]).read().split("\n"); r=int(sys.argv[2]); c=int(sys.argv[3]); print((l[r]+" "*200)[c])' "$work/pane" "$1" "$2"; }
+cell() { local line; line=$(sed -n "$(($1 + 1))p" "$work/pane"); line="$line$(printf '%200s' '')"; printf '%s\n' "${line:$2:1}"; }
 braille() { [[ "$1" > $'\u2800' && "$1" < $'\u2900' ]]; }
 picture_shown() { [ "$(flag alternate_on)" = 1 ] && pane && braille "$(cell 38 108)"; }
 restored() { [ "$(flag alternate_on)" = 0 ] && [ "$(flag cursor_flag)" = 1 ]; }
@@ -38,15 +40,23 @@ restored() { [ "$(flag alternate_on)" = 0 ] && [ "$(flag cursor_flag)" = 1 ]; }
 start C.UTF-8
 wait_until picture_shown || { say "no picture in the terminal"; cat "$work/pane"; }
 # 640 by 480 pixels in 214 by 160 dots of 107 by 40 cells, from column 6: the frame's
-# left edge in column 6, its bottom in row 39, the end mark in columns 107 to 111 of
-# rows 37 and 38, nothing left of the picture.
-for r in $(seq 1 38); do braille "$(cell "$r" 6)" || { say "frame's left edge missing in row $r"; break; }; done
+# left edge in column 6 below the caption's six rows, its bottom in row 39, the end mark
+# in columns 107 to 111 of rows 37 and 38, nothing left of the picture.
+for r in $(seq 6 38); do braille "$(cell "$r" 6)" || { say "frame's left edge missing in row $r"; break; }; done
 run=$(python3 -c 'import sys; print(sum(1 for c in open(sys.argv[1]).read().split("\n")[39] if "\u2800" < c < "\u2900"))' "$work/pane")
 [ "$run" -ge 100 ] || say "frame's bottom: $run braille cells in row 39"
 for r in 37 38; do for c in 107 108 109 110 111; do
   braille "$(cell $r $c)" || say "end mark missing at row $r, column $c"
 done; done
 for c in 0 1 2 3 4 5; do [ "$(cell 20 $c)" = " " ] || say "something left of the picture at column $c"; done
+# The caption and the corner labels are text, each at the cell its pixels fall in.
+for text in "geg: allgemeines Viereck:" "A(-10.800/-7.500)   B(10.100/-5.100)   C(6.300/2.900)" \
+  "ges: Flaeche des Vierecks nach Brahmagupta:" "A^2 = (s-a)(s-b)(s-c)(s-d) - abcd*cos^2((alpha + Gamma)/2)" \
+  "Weltgrenzen: X von -14.0 bis  13.0   Y von  -8.0 bis  11.7" "1 Einheit entspricht 1.000  cm"; do
+  grep -qF "$text" "$work/pane" || say "caption line not legible: $text"
+done
+[ "$(sed -n 1p "$work/pane" | cut -c1-31)" = "      geg: allgemeines Viereck:" ] || say "caption's first line not at the top left"
+for label in A B C D; do grep -qE "(^|[^A-Za-z])$label( |[^ -~]|$)" "$work/pane" || say "corner label $label missing"; done
 # The colours: the end mark dark grey (90), the side AB white (97).
 tmux capture-pane -e -p -t "$session" >"$work/colours"
 colour() {  # the last colour set before the character at row $1, column $2
@@ -102,4 +112,12 @@ python3 -c 'import sys; sys.exit(any("\u2800" <= c < "\u2900" for c in open(sys.
 [ "$(tr -cd ":.'" <"$work/pane" | wc -c)" -ge 300 ] || say "the ASCII picture is too thin"
 tmux send-keys -t "$session" x
 wait_until restored || say "ASCII: not restored after a key"
+
+# NO_COLOR: not one colour sequence, the lines and the texts still there.
+start C.UTF-8 "" NO_COLOR=1
+wait_until picture_shown || say "NO_COLOR: no picture"
+grep -qF "geg: allgemeines Viereck:" "$work/pane" || say "NO_COLOR: no caption"
+LC_ALL=C grep -qaP '\x1b\[[0-9;]*m' "$work/bytes" && say "NO_COLOR: colour sequences written: $(LC_ALL=C grep -oaP '\x1b\[[0-9;]*m' "$work/bytes" | sort -u | cat -v | tr '\n' ' ')"
+tmux send-keys -t "$session" x
+wait_until restored || say "NO_COLOR: not restored after a key"
 exit $fail

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The terminal picture follows a resize of the terminal while it waits for its key:
-# drawn again to fit the new size, no crash, no hang; a key then ends the run.
+# drawn again to fit the new size, no crash, no hang; a burst of resizes draws at most
+# two frames; a key then ends the run. script(1) keeps what the program writes.
 set -u
 bin=$1
 command -v tmux >/dev/null || { echo "SKIP: tmux missing"; exit 77; }
@@ -12,17 +13,22 @@ socket=viereck-resize-$$
 t() { tmux -L "$socket" "$@"; }
 trap 't kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
+printf '#!/bin/sh\necho $$ >"%s/pid"\nexec "%s"\n' "$work" "$bin" >"$work/run"
 t -f /dev/null new-session -d -s s -x 120 -y 40 \
-  "env -u DISPLAY -u WAYLAND_DISPLAY -u VIERECK_GRAPHICS LANG=C.UTF-8 '$bin'; echo \$? >'$work/exit'; sleep 60"
+  "env -u DISPLAY -u WAYLAND_DISPLAY -u VIERECK_GRAPHICS LANG=C.UTF-8 \
+   script -qfec 'sh $work/run' '$work/bytes'; echo \$? >'$work/exit'; sleep 60"
 t set -g window-size manual
-# The rows holding braille cells, and the leftmost column of one: the picture is
-# centred, so that column tells the size it was drawn for.
+# The rows the picture holds, and its leftmost column: the picture is centred, so that
+# column tells the size it was drawn for.
 extent() {
-  t capture-pane -p -t s | python3 -c '
-import sys
-rows = [l for l in sys.stdin.read().split("\n") if any("\u2800" < c < "\u2900" for c in l)]
-left = min((i for l in rows for i, c in enumerate(l) if "\u2800" < c < "\u2900"), default=-1)
-print(len(rows), left)'
+  local rows=0 left=-1 line lead
+  while IFS= read -r line; do
+    [ -z "${line// /}" ] && continue
+    rows=$((rows + 1))
+    lead=${line%%[! ]*}
+    if [ "$left" -lt 0 ] || [ "${#lead}" -lt "$left" ]; then left=${#lead}; fi
+  done < <(t capture-pane -p -t s)
+  echo "$rows $left"
 }
 wait_for() {  # $1 rows and $2 the left column of a picture drawn for the pane's size
   for _ in $(seq 200); do
@@ -38,8 +44,20 @@ t resize-window -t s -x 60 -y 20
 wait_for 20 3 || say "the picture was not drawn again for 60 by 20 ($(extent))"
 t resize-window -t s -x 100 -y 30
 wait_for 30 10 || say "the picture was not drawn again for 100 by 30 ($(extent))"
+# A resize and five more signals of one in a burst, as a window dragged larger sends
+# them (tmux itself merges its resizes): at most two frames.
+before=$(LC_ALL=C grep -aoP '\x1b\[2J' "$work/bytes" | wc -l)
+t resize-window -t s -x 120 -y 40
+for _ in 1 2 3 4 5; do
+  kill -WINCH "$(cat "$work/pid")"
+  sleep 0.02  # apart, as a dragged window sends them, yet within one burst
+done
+wait_for 40 6 || say "the picture was not drawn again for 120 by 40 after the burst ($(extent))"
+sleep 0.5  # a frame too many would come within this
+after=$(LC_ALL=C grep -aoP '\x1b\[2J' "$work/bytes" | wc -l)
+[ $((after - before)) -le 2 ] || say "a burst of five resizes drew $((after - before)) frames"
 t send-keys -t s x
-for _ in $(seq 200); do [ -s "$work/exit" ] && break; sleep 0.05; done
+for _ in $(seq 200); do t capture-pane -p -t s | grep -q 'Flaeche mit Dreiecken' && break; sleep 0.05; done
 t send-keys -t s Enter
 for _ in $(seq 200); do [ -s "$work/exit" ] && break; sleep 0.05; done
 [ "$(cat "$work/exit" 2>/dev/null)" = 0 ] || say "exit code $(cat "$work/exit" 2>/dev/null) after the resizes"

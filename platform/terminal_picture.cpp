@@ -1,0 +1,457 @@
+#include "terminal_picture.h"
+
+#include <cstring>
+
+#include "font.h"
+#include "number_text.h"
+
+namespace viereck::platform {
+namespace {
+
+constexpr int kMaxColumns = kScreenWidth;  // an ASCII cell is one dot wide
+
+// Braille dots 1 2 3 7 run down the left column, 4 5 6 8 down the right.
+constexpr int kBrailleBit[8] = {0x01, 0x08, 0x02, 0x10, 0x04, 0x20, 0x40, 0x80};
+
+void PutBraille(Output& out, int dots) {
+  int code = 0x2800;
+  for (int d = 0; d < 8; ++d)
+    if (dots & (1 << d)) code |= kBrailleBit[d];
+  const char utf8[3] = {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                        static_cast<char>(0x80 | (code & 0x3F))};
+  Put(out, std::string_view(utf8, 3));
+}
+
+// The commonest colour of `counts` among 1 to 15, the higher number on a tie.
+uint8_t Commonest(const uint16_t* counts) {
+  int color = 15;
+  for (int c = 1; c < 16; ++c)
+    if (counts[c] >= counts[color]) color = c;
+  return static_cast<uint8_t>(color);
+}
+
+}  // namespace
+
+PixelView ViewOf(const Surface& s) { return {&s.Pixels[0][0], kScreenWidth, kScreenHeight, kScreenWidth}; }
+
+void Put(Output& out, std::string_view text) {
+  while (!text.empty()) {
+    if (out.Length == out.Capacity) {
+      if (out.Full == nullptr) return;
+      out.Full(out);
+    }
+    std::size_t n = out.Capacity - out.Length < text.size() ? out.Capacity - out.Length : text.size();
+    std::memcpy(out.Data + out.Length, text.data(), n);
+    out.Length += n;
+    text.remove_prefix(n);
+  }
+}
+
+void Put(Output& out, int value) { Put(out, FormatInteger(value).View()); }
+
+void PutColor(Output& out, ColorMode mode, int color) {
+  if (mode == ColorMode::None) return;
+  if (mode == ColorMode::TrueColor) {
+    const Rgb& c = kPalette[color];
+    Put(out, "\x1b[38;2;");
+    Put(out, c.R);
+    Put(out, ";");
+    Put(out, c.G);
+    Put(out, ";");
+    Put(out, c.B);
+    Put(out, "m");
+    return;
+  }
+  // The terminal's own 16 colours, in its order: black, red, green, yellow, blue, ...
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  Put(out, "\x1b[");
+  Put(out, (color < 8 ? 30 : 90) + kAnsi[color % 8]);
+  Put(out, "m");
+}
+
+void LayoutCells(int columns, int rows, bool braille, int width, int height, CellLayout& layout) {
+  if (columns < 1) columns = 1;
+  if (rows < 1) rows = 1;
+  const int cw = braille ? 2 : 1, ch = braille ? 4 : 2;
+  layout.CellWidth = cw;
+  layout.CellHeight = ch;
+  // As many dots as the terminal allows, the pixels' shape kept, never more than pixels.
+  int dots_x = columns * cw, dots_y = rows * ch;
+  if (width * dots_y >= height * dots_x) {
+    if (dots_x > width) dots_x = width;
+    dots_y = (height * dots_x + width - 1) / width;
+  } else {
+    if (dots_y > height) dots_y = height;
+    dots_x = (width * dots_y + height - 1) / height;
+  }
+  layout.DotsX = dots_x;
+  layout.DotsY = dots_y;
+  layout.Columns = (dots_x + cw - 1) / cw;
+  layout.Rows = (dots_y + ch - 1) / ch;
+  layout.Left = (columns - layout.Columns) / 2 + 1;
+  layout.Top = (rows - layout.Rows) / 2 + 1;
+  // Dot d covers the pixels from d * width / dots up to the next dot's first.
+  for (int d = 0; d < dots_x; ++d)
+    for (int x = d * width / dots_x; x < (d + 1) * width / dots_x; ++x) layout.DotOfX[x] = static_cast<int16_t>(d);
+  for (int d = 0; d < dots_y; ++d)
+    for (int y = d * height / dots_y; y < (d + 1) * height / dots_y; ++y) layout.DotOfY[y] = static_cast<int16_t>(d);
+  for (int r = 0; r <= layout.Rows; ++r) {
+    int dot = r * ch < dots_y ? r * ch : dots_y;
+    layout.FirstYOfRow[r] = static_cast<int16_t>(dot * height / dots_y);
+  }
+}
+
+void SampleCellRow(PixelView view, const CellLayout& layout, int row, Cell* cells) {
+  static_assert(kMaxColumns * 16 * sizeof(uint16_t) <= 32 * 1024);
+  uint16_t counts[kMaxColumns][16];
+  const int cw = layout.CellWidth, ch = layout.CellHeight;
+  std::memset(counts, 0, sizeof counts[0] * static_cast<std::size_t>(layout.Columns));
+  for (int c = 0; c < layout.Columns; ++c) cells[c] = {0, 0};
+  const int first_dot_row = row * ch;
+  for (int y = layout.FirstYOfRow[row]; y < layout.FirstYOfRow[row + 1]; ++y) {
+    const uint8_t* pixels = view.Pixels + static_cast<std::ptrdiff_t>(y) * view.Stride;
+    const int j = layout.DotOfY[y] - first_dot_row;
+    int x = 0;
+    for (; x < view.Width; x += 8) {
+      if (x + 8 <= view.Width) {  // most of the picture is black: eight pixels at once
+        uint64_t word;
+        std::memcpy(&word, pixels + x, sizeof word);
+        if (word == 0) continue;
+      }
+      const int end = x + 8 < view.Width ? x + 8 : view.Width;
+      for (int px = x; px < end; ++px) {
+        const uint8_t p = pixels[px];
+        if (p == 0) continue;
+        const int dot = layout.DotOfX[px];
+        const int column = dot / cw;  // cw is 1 or 2: a shift
+        cells[column].Dots = static_cast<uint8_t>(cells[column].Dots | 1 << (j * cw + dot - column * cw));
+        ++counts[column][p & 15];
+      }
+    }
+  }
+  for (int c = 0; c < layout.Columns; ++c)
+    if (cells[c].Dots != 0) cells[c].Color = Commonest(counts[c]);
+}
+
+bool StillShown(PixelView view, const PictureText& text) {
+  int glyph_pixels = 0, shown = 0;
+  for (int i = 0; i < text.Length; ++i)
+    for (int r = 0; r < kGlyphSize; ++r) {
+      const uint8_t bits = GlyphRow(static_cast<unsigned char>(text.Chars[i]), r);
+      const int y = text.Y + r;
+      for (int k = 0; k < kGlyphSize; ++k) {
+        const int x = text.X + i * kGlyphSize + k;
+        if (!(bits & (0x80 >> k)) || x < 0 || y < 0 || x >= view.Width || y >= view.Height) continue;
+        ++glyph_pixels;
+        shown += view.Pixels[static_cast<std::ptrdiff_t>(y) * view.Stride + x] == text.Color;
+      }
+    }
+  return glyph_pixels > 0 && 2 * shown > glyph_pixels;
+}
+
+int PlaceTexts(const CellLayout& layout, const PictureText* texts, int count, PlacedText* placed) {
+  const int width = static_cast<int>(sizeof layout.DotOfX / sizeof layout.DotOfX[0]);
+  const int height = static_cast<int>(sizeof layout.DotOfY / sizeof layout.DotOfY[0]);
+  int n = 0;
+  for (int t = 0; t < count; ++t) {
+    const PictureText& text = texts[t];
+    int first = 0, last = text.Length;
+    while (first < last && text.Chars[first] == ' ') ++first;
+    while (last > first && text.Chars[last - 1] == ' ') --last;
+    int x = text.X + first * kGlyphSize;
+    int x_end = text.X + last * kGlyphSize - 1;
+    // Characters cut off at the left edge are left out, as the device cuts them.
+    while (first < last && x < 0) {
+      ++first;
+      x += kGlyphSize;
+    }
+    if (first == last || x >= width || text.Y + kGlyphSize <= 0 || text.Y >= height) continue;
+    if (x_end >= width) x_end = width - 1;
+    const int y_top = text.Y < 0 ? 0 : text.Y;
+    const int y_bottom = text.Y + kGlyphSize - 1 < height ? text.Y + kGlyphSize - 1 : height - 1;
+    const int y_middle = text.Y + kGlyphSize / 2 < height ? (text.Y + kGlyphSize / 2 > 0 ? text.Y + kGlyphSize / 2 : 0)
+                                                        : height - 1;
+    PlacedText p{};
+    p.Column = layout.DotOfX[x] / layout.CellWidth;
+    p.Row = layout.DotOfY[y_middle] / layout.CellHeight;
+    p.Chars = text.Chars + first;
+    p.Length = last - first;
+    p.Color = text.Color;
+    p.BoxLeft = p.Column;
+    p.BoxRight = layout.DotOfX[x_end] / layout.CellWidth;
+    p.BoxTop = layout.DotOfY[y_top] / layout.CellHeight;
+    p.BoxBottom = layout.DotOfY[y_bottom] / layout.CellHeight;
+    // Two texts on one row of cells (the caption's lines are closer than a cell is
+    // tall in a small terminal): the later one goes down to the next free row.
+    for (bool moved = true; moved && p.Row < layout.Rows;) {
+      moved = false;
+      for (int k = 0; k < n; ++k)
+        if (placed[k].Row == p.Row && p.Column < placed[k].Column + placed[k].Length &&
+            placed[k].Column < p.Column + p.Length) {
+          ++p.Row;
+          moved = true;
+          break;
+        }
+    }
+    if (p.Row >= layout.Rows) continue;
+    placed[n++] = p;
+  }
+  return n;
+}
+
+void EncodeCells(PixelView view, const CellLayout& layout, const PlacedText* texts, int text_count,
+                 ColorMode colors, Output& out) {
+  Cell cells[kMaxColumns];
+  char shown[kMaxColumns];     // a text's character, or 0 for the cell's dots
+  uint8_t tinted[kMaxColumns];  // its colour
+  if (colors != ColorMode::None) Put(out, "\x1b[0;40m");
+  Put(out, "\x1b[2J");
+  int current = -1;
+  for (int row = 0; row < layout.Rows; ++row) {
+    SampleCellRow(view, layout, row, cells);
+    std::memset(shown, 0, static_cast<std::size_t>(layout.Columns));
+    for (int t = 0; t < text_count; ++t) {
+      const PlacedText& p = texts[t];
+      if (row >= p.BoxTop && row <= p.BoxBottom)
+        for (int c = p.BoxLeft; c <= p.BoxRight && c < layout.Columns; ++c) shown[c] = ' ';
+    }
+    for (int t = 0; t < text_count; ++t) {
+      const PlacedText& p = texts[t];
+      if (row != p.Row) continue;
+      for (int i = 0; i < p.Length && p.Column + i < layout.Columns; ++i) {
+        shown[p.Column + i] = p.Chars[i];
+        tinted[p.Column + i] = p.Color;
+      }
+    }
+    Put(out, "\x1b[");
+    Put(out, layout.Top + row);
+    Put(out, ";");
+    Put(out, layout.Left);
+    Put(out, "H");
+    for (int column = 0; column < layout.Columns; ++column) {
+      const char c = shown[column];
+      if (c == ' ' || (c == 0 && cells[column].Dots == 0)) {
+        Put(out, " ");
+        continue;
+      }
+      const int color = c != 0 ? tinted[column] & 15 : cells[column].Color;
+      if (color != current) {
+        PutColor(out, colors, color);
+        current = color;
+      }
+      if (c != 0) {
+        // The font's characters beyond ASCII have no sure terminal form.
+        Put(out, std::string_view(c > ' ' && c < 127 ? &c : "?", 1));
+      } else if (layout.CellWidth == 2) {
+        PutBraille(out, cells[column].Dots);
+      } else {
+        const int dots = cells[column].Dots;
+        Put(out, dots == 1 ? "'" : dots == 2 ? "." : ":");
+      }
+    }
+  }
+  if (colors != ColorMode::None) Put(out, "\x1b[0m");
+}
+
+int FitScale(int width, int height, int area_x, int area_y) {
+  if (area_x <= 0 || area_y <= 0) return 1;
+  const int sx = area_x / width, sy = area_y / height;
+  const int scale = sx < sy ? sx : sy;
+  if (scale >= 1) return scale;
+  int reduce = 2;
+  while ((width + reduce - 1) / reduce > area_x || (height + reduce - 1) / reduce > area_y) ++reduce;
+  return -reduce;
+}
+
+namespace {
+
+// Output row `oy` of the view reduced by `reduce`: each pixel the commonest non-black
+// colour of its block, black where the block is all black.
+void ReducedRow(PixelView view, int reduce, int oy, int out_width, uint8_t* row) {
+  const int y0 = oy * reduce;
+  const int y1 = y0 + reduce < view.Height ? y0 + reduce : view.Height;
+  for (int ox = 0, x0 = 0; ox < out_width; ++ox, x0 += reduce) {
+    uint16_t counts[16] = {};
+    bool any = false;
+    const int x1 = x0 + reduce < view.Width ? x0 + reduce : view.Width;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint8_t p = view.Pixels[static_cast<std::ptrdiff_t>(y) * view.Stride + x] & 15;
+        if (p != 0) {
+          ++counts[p];
+          any = true;
+        }
+      }
+    row[ox] = any ? Commonest(counts) : 0;
+  }
+}
+
+// `count` sixels of value `bits` (0 to 63), run-length coded from four on.
+void PutSixels(Output& out, int bits, int count) {
+  const char c = static_cast<char>(63 + bits);
+  if (count >= 4) {
+    Put(out, "!");
+    Put(out, count);
+    Put(out, std::string_view(&c, 1));
+    return;
+  }
+  for (int i = 0; i < count; ++i) Put(out, std::string_view(&c, 1));
+}
+
+// A colour's intensity as the sixel palette writes it: percent, rounded.
+int Percent(uint8_t v) { return (v * 100 + 127) / 255; }
+
+}  // namespace
+
+void EncodeSixel(PixelView view, int scale, int reduce, Output& out) {
+  if (scale < 1) scale = 1;
+  if (reduce < 1) reduce = 1;
+  const int source_width = (view.Width + reduce - 1) / reduce;
+  const int source_height = (view.Height + reduce - 1) / reduce;
+  const int out_height = source_height * scale;
+  // Pixel aspect 1:1, pixels without a sixel left as they are (every one is painted).
+  Put(out, "\x1bP0;1;0q\"1;1;");
+  Put(out, source_width * scale);
+  Put(out, ";");
+  Put(out, out_height);
+  for (int c = 0; c < 16; ++c) {
+    Put(out, "#");
+    Put(out, c);
+    Put(out, ";2;");
+    Put(out, Percent(kPalette[c].R));
+    Put(out, ";");
+    Put(out, Percent(kPalette[c].G));
+    Put(out, ";");
+    Put(out, Percent(kPalette[c].B));
+  }
+  static uint8_t reduced[6][kScreenWidth];
+  uint8_t bits[16][kScreenWidth];
+  for (int band = 0; band * 6 < out_height; ++band) {
+    bool present[16] = {};
+    std::memset(bits, 0, sizeof bits);
+    for (int r = 0; r < 6 && band * 6 + r < out_height; ++r) {
+      const int sy = (band * 6 + r) / scale;
+      const uint8_t* row = view.Pixels + static_cast<std::ptrdiff_t>(sy) * view.Stride;
+      if (reduce > 1) {
+        ReducedRow(view, reduce, sy, source_width, reduced[r]);
+        row = reduced[r];
+      }
+      for (int x = 0; x < source_width && x < kScreenWidth; ++x) {
+        const int p = row[x] & 15;
+        bits[p][x] = static_cast<uint8_t>(bits[p][x] | 1 << r);
+        present[p] = true;
+      }
+    }
+    if (band > 0) Put(out, "-");
+    bool first = true;
+    for (int c = 0; c < 16; ++c) {
+      if (!present[c]) continue;
+      if (!first) Put(out, "$");
+      first = false;
+      Put(out, "#");
+      Put(out, c);
+      int end = source_width;
+      while (end > 0 && bits[c][end - 1] == 0) --end;  // nothing to paint after the last
+      for (int x = 0; x < end;) {
+        int run = 1;
+        while (x + run < end && bits[c][x + run] == bits[c][x]) ++run;
+        PutSixels(out, bits[c][x], run * scale);
+        x += run;
+      }
+    }
+  }
+  Put(out, "\x1b\\");
+}
+
+namespace {
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Collects raw bytes and writes them as base64 chunks of the kitty protocol; the
+// first chunk carries the image's keys.
+struct KittyChunks {
+  Output* Out;
+  std::string_view Keys;
+  uint8_t Raw[3072];  // 4096 base64 characters a chunk
+  std::size_t Length;
+  bool Started;
+};
+
+void SendChunk(KittyChunks& k, bool last) {
+  Put(*k.Out, "\x1b_G");
+  if (!k.Started) {
+    Put(*k.Out, k.Keys);
+    Put(*k.Out, ",");
+    k.Started = true;
+  }
+  Put(*k.Out, last ? "m=0;" : "m=1;");
+  char quad[4];
+  for (std::size_t i = 0; i < k.Length; i += 3) {
+    const uint32_t v = static_cast<uint32_t>(k.Raw[i]) << 16 |
+                       (i + 1 < k.Length ? static_cast<uint32_t>(k.Raw[i + 1]) << 8 : 0) |
+                       (i + 2 < k.Length ? k.Raw[i + 2] : 0);
+    quad[0] = kBase64[v >> 18];
+    quad[1] = kBase64[(v >> 12) & 63];
+    quad[2] = i + 1 < k.Length ? kBase64[(v >> 6) & 63] : '=';
+    quad[3] = i + 2 < k.Length ? kBase64[v & 63] : '=';
+    Put(*k.Out, std::string_view(quad, 4));
+  }
+  Put(*k.Out, "\x1b\\");
+  k.Length = 0;
+}
+
+void AddPixel(KittyChunks& k, uint8_t color) {
+  if (k.Length == sizeof k.Raw) SendChunk(k, false);
+  const Rgb& c = kPalette[color & 15];
+  k.Raw[k.Length++] = c.R;
+  k.Raw[k.Length++] = c.G;
+  k.Raw[k.Length++] = c.B;
+}
+
+}  // namespace
+
+void EncodeKittyImage(PixelView view, int reduce, int id, Output& out) {
+  if (reduce < 1) reduce = 1;
+  const int width = (view.Width + reduce - 1) / reduce;
+  const int height = (view.Height + reduce - 1) / reduce;
+  // a=T: transmit and show; f=24: RGB; C=1: the cursor stays; q=2: no replies, which
+  // would otherwise arrive as keys.
+  char keys[96];
+  Output k{keys, sizeof keys, 0, nullptr};
+  Put(k, "a=T,f=24,s=");
+  Put(k, width);
+  Put(k, ",v=");
+  Put(k, height);
+  Put(k, ",i=");
+  Put(k, id);
+  Put(k, ",C=1,q=2");
+  KittyChunks chunks;
+  chunks.Out = &out;
+  chunks.Keys = std::string_view(keys, k.Length);
+  chunks.Length = 0;
+  chunks.Started = false;
+  uint8_t row[kScreenWidth];
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* pixels = view.Pixels + static_cast<std::ptrdiff_t>(y) * view.Stride;
+    if (reduce > 1) {
+      ReducedRow(view, reduce, y, width, row);
+      pixels = row;
+    }
+    for (int x = 0; x < width; ++x) AddPixel(chunks, pixels[x]);
+  }
+  SendChunk(chunks, true);
+}
+
+void EncodeKittyPlace(int id, Output& out) {
+  Put(out, "\x1b_Ga=p,i=");
+  Put(out, id);
+  Put(out, ",C=1,q=2\x1b\\");
+}
+
+void EncodeKittyDelete(int id, bool keep_data, Output& out) {
+  Put(out, keep_data ? "\x1b_Ga=d,d=i,i=" : "\x1b_Ga=d,d=I,i=");
+  Put(out, id);
+  Put(out, ",q=2\x1b\\");
+}
+
+}  // namespace viereck::platform

@@ -1,0 +1,108 @@
+// The terminal picture's pure steps, from colour numbers to the bytes a terminal shows:
+// the braille (or ASCII) cell layout, the sampling of pixels into cells, the picture's
+// texts placed on cells, and the three encodings (cells, sixel, kitty graphics).
+// Nothing here reads the terminal or the environment; the driver does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "surface.h"
+
+namespace viereck::platform {
+
+// Colour numbers row by row; a surface or a test's small art.
+struct PixelView {
+  const uint8_t* Pixels;
+  int Width, Height;
+  int Stride;  // bytes from one row to the next
+};
+PixelView ViewOf(const Surface& s);
+
+// Where encoded bytes go: a buffer that `Full` empties (writes out) when it fills up.
+// With `Full` null, bytes beyond the capacity are dropped.
+struct Output {
+  char* Data;
+  std::size_t Capacity;
+  std::size_t Length;
+  void (*Full)(Output& out);
+};
+void Put(Output& out, std::string_view text);
+void Put(Output& out, int value);
+
+// How colours are written: not at all (NO_COLOR), the terminal's 16 colours, or 24-bit.
+enum class ColorMode : uint8_t { None, Ansi16, TrueColor };
+void PutColor(Output& out, ColorMode mode, int color);
+
+// The picture in cells of CellWidth by CellHeight dots: braille 2 by 4, ASCII 1 by 2.
+// As many dots as the text area allows with the pixels' shape kept, centred; Left and
+// Top are the first cell's terminal column and row, counted from 1.
+struct CellLayout {
+  int CellWidth, CellHeight;
+  int DotsX, DotsY;
+  int Columns, Rows;
+  int Left, Top;
+  int16_t DotOfX[kScreenWidth];   // the dot column each pixel column falls in
+  int16_t DotOfY[kScreenHeight];  // the dot row each pixel row falls in
+  int16_t FirstYOfRow[kScreenHeight / 2 + 1];  // the first pixel row of each cell row
+};
+void LayoutCells(int columns, int rows, bool braille, int width, int height, CellLayout& layout);
+
+// One cell: its dots (bit j * CellWidth + i for dot column i of dot row j) and the
+// colour most of its pixels have (the higher number on a tie); 0 when it has no dots.
+struct Cell {
+  uint8_t Dots;
+  uint8_t Color;
+};
+// The cells of cell row `row` (layout.Columns of them). Every pixel is looked at once,
+// eight at a time where they are black.
+void SampleCellRow(PixelView view, const CellLayout& layout, int row, Cell* cells);
+
+// A text the picture holds, as OutTextXY drew it (8 by 8 pixels a character).
+struct PictureText {
+  int16_t X, Y;
+  uint8_t Color;
+  uint8_t Length;
+  char Chars[80];
+};
+// True while the surface still shows the text: most of its glyph pixels in its colour.
+bool StillShown(PixelView view, const PictureText& text);
+
+// A text placed on cells: its characters from Column of Row on (layout cells, from 0),
+// and the cells its pixels cover, which show blank instead of braille noise.
+struct PlacedText {
+  int Row, Column;
+  int Length;
+  const char* Chars;
+  uint8_t Color;
+  int BoxTop, BoxBottom, BoxLeft, BoxRight;  // cells, inclusive
+};
+// Places each text at the cell its first visible character's pixels fall in, its
+// characters side by side; a text whose row is taken moves down to the next free one.
+// Blanks at either end are left out. Returns how many were placed.
+int PlaceTexts(const CellLayout& layout, const PictureText* texts, int count, PlacedText* placed);
+
+// The whole cell picture: each row positioned, braille (or ASCII) dots in their colours,
+// the placed texts as characters. Starts by clearing the screen.
+void EncodeCells(PixelView view, const CellLayout& layout, const PlacedText* texts, int text_count,
+                 ColorMode colors, Output& out);
+
+// Sixel: the view at `scale` whole pixels a pixel (1 or more), or reduced by whole
+// steps `reduce` (1 or more; each output pixel the commonest non-black colour of its
+// block), the 16-colour palette defined once, six-row bands, every pixel painted.
+void EncodeSixel(PixelView view, int scale, int reduce, Output& out);
+
+// The largest whole scale at which width by height fits `area_x` by `area_y` pixels:
+// a positive scale, or a negative whole reduction when it does not fit at 1:1.
+// An unknown area (0) gives 1.
+int FitScale(int width, int height, int area_x, int area_y);
+
+// The kitty graphics protocol: the view as raw 24-bit pixels, image `id`, transmitted
+// and shown at the cursor without moving it, no replies; base64 in chunks of 4096.
+void EncodeKittyImage(PixelView view, int reduce, int id, Output& out);
+// Shows image `id` again at the cursor; removes its placements (`keep_data`) or it.
+void EncodeKittyPlace(int id, Output& out);
+void EncodeKittyDelete(int id, bool keep_data, Output& out);
+
+}  // namespace viereck::platform

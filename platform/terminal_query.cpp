@@ -1,0 +1,170 @@
+#include "terminal_query.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "file_sink.h"
+
+namespace viereck::platform {
+namespace {
+
+constexpr char kEsc = 27;
+
+// An ESC [ ... sequence's numbers, at most 16 of them.
+struct Numbers {
+  int Value[16];
+  int Count;
+};
+
+Numbers ReadNumbers(const char* from, const char* to) {
+  Numbers n{};
+  n.Count = 1;
+  for (; from < to; ++from) {
+    if (*from >= '0' && *from <= '9') {
+      if (n.Value[n.Count - 1] < 100000) n.Value[n.Count - 1] = n.Value[n.Count - 1] * 10 + (*from - '0');
+    } else if (*from == ';' && n.Count < 16) {
+      ++n.Count;
+    }
+  }
+  return n;
+}
+
+// Takes an answer that begins ESC [ at bytes[0]; false when the sequence is no answer.
+bool TakeCsi(const char* bytes, std::size_t length, TerminalReplies& replies) {
+  const bool is_private = length > 2 && bytes[2] == '?';
+  const char final = bytes[length - 1];
+  Numbers n = ReadNumbers(bytes + 2, bytes + length - 1);
+  if (is_private && final == 'c') {
+    replies.Answered = true;
+    for (int i = 0; i < n.Count; ++i) replies.Sixel = replies.Sixel || n.Value[i] == 4;
+    return true;
+  }
+  if (!is_private && final == 't' && n.Count == 3 && (n.Value[0] == 4 || n.Value[0] == 6)) {
+    (n.Value[0] == 4 ? replies.AreaY : replies.CellY) = n.Value[1];
+    (n.Value[0] == 4 ? replies.AreaX : replies.CellX) = n.Value[2];
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+long long MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+std::size_t WriteQueries(char* into, std::size_t capacity, bool with_size) {
+  // The kitty query: a one-pixel image that is only checked (a=q), never kept.
+  std::string_view kitty = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  std::string_view size = with_size ? "\x1b[14t\x1b[16t" : "";
+  std::string_view attributes = "\x1b[c";
+  std::size_t n = 0;
+  for (std::string_view part : {kitty, size, attributes}) {
+    if (n + part.size() > capacity) break;
+    std::memcpy(into + n, part.data(), part.size());
+    n += part.size();
+  }
+  return n;
+}
+
+std::size_t TakeReplies(const char* bytes, std::size_t length, bool more_may_come, TerminalReplies& replies,
+                        char* keys, std::size_t& used) {
+  std::size_t i = 0, k = 0;
+  auto keep = [&](std::size_t from, std::size_t to) {
+    std::memcpy(keys + k, bytes + from, to - from);
+    k += to - from;
+  };
+  while (i < length) {
+    if (bytes[i] != kEsc) {
+      keep(i, i + 1);
+      ++i;
+      continue;
+    }
+    if (i + 1 == length) {
+      if (more_may_come) break;
+      keep(i, length);
+      i = length;
+      continue;
+    }
+    if (bytes[i + 1] == '[') {
+      std::size_t j = i + 2;
+      while (j < length && static_cast<unsigned char>(bytes[j]) >= 0x20 && static_cast<unsigned char>(bytes[j]) <= 0x3F)
+        ++j;
+      if (j == length) {
+        if (more_may_come) break;
+        keep(i, length);
+        i = length;
+        continue;
+      }
+      const auto final = static_cast<unsigned char>(bytes[j]);
+      if (final < 0x40 || final > 0x7E) {  // no sequence: the ESC is a key of its own
+        keep(i, i + 1);
+        ++i;
+        continue;
+      }
+      if (!TakeCsi(bytes + i, j + 1 - i, replies)) keep(i, j + 1);  // a key's sequence
+      i = j + 1;
+      continue;
+    }
+    if (bytes[i + 1] == '_') {  // ESC _ ... ESC \ : the kitty graphics answer
+      std::size_t j = i + 2;
+      while (j + 1 < length && !(bytes[j] == kEsc && bytes[j + 1] == '\\')) ++j;
+      if (j + 1 >= length) {
+        if (more_may_come) break;
+        keep(i, length);
+        i = length;
+        continue;
+      }
+      std::string_view body(bytes + i + 2, j - i - 2);
+      if (!body.empty() && body[0] == 'G' && body.find(";OK") != std::string_view::npos) replies.Kitty = true;
+      i = j + 2;
+      continue;
+    }
+    keep(i, i + 1);
+    ++i;
+  }
+  used = i;
+  return k;
+}
+
+std::size_t AskTerminal(int bound_ms, bool with_size, TerminalReplies& replies, char* keys, std::size_t room) {
+  char queries[96];
+  std::size_t n = WriteQueries(queries, sizeof queries, with_size);
+  if (!WriteAllTo(STDOUT_FILENO, queries, n)) return 0;
+  const long long deadline = MonotonicMs() + bound_ms;
+  char bytes[256];
+  std::size_t count = 0, key_count = 0, used = 0;
+  bool ended = false;
+  while (!replies.Answered && !ended) {
+    const long long left = deadline - MonotonicMs();
+    if (left <= 0 || room - key_count < sizeof bytes) break;
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&fd, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    ssize_t got = read(STDIN_FILENO, bytes + count, sizeof bytes - count);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) {
+      ended = true;
+      break;
+    }
+    count += static_cast<std::size_t>(got);
+    key_count += TakeReplies(bytes, count, true, replies, keys + key_count, used);
+    std::memmove(bytes, bytes + used, count - used);
+    count -= used;
+    if (count == sizeof bytes) break;  // no answer is this long
+  }
+  // What is left after the bound: keys, an answer cut short among them.
+  if (count > 0 && room - key_count >= count)
+    key_count += TakeReplies(bytes, count, false, replies, keys + key_count, used);
+  return key_count;
+}
+
+}  // namespace viereck::platform
