@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/usr" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 for file in bin/viereck share/applications/viereck.desktop share/icons/hicolor/scalable/apps/viereck.svg \
-    share/man/man1/viereck.1; do
+    share/man/man1/viereck.1 share/doc/viereck/copyright; do
   [ -f "$work/usr/$file" ] || { echo "FAIL: $file not installed"; fail=1; }
 done
 desktop=$work/usr/share/applications/viereck.desktop
