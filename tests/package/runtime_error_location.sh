@@ -24,6 +24,7 @@ VIERECK_GRAPHICS=offscreen LD_PRELOAD=$preload timeout 30 "$bin" </dev/null >"$w
 code=$?
 [ "$code" -eq 207 ] || { echo "FAIL: exit $code, want 207"; fail=1; }
 line=$(tr -d '\r' <"$work/out" | tail -n 1)
-[[ "$line" =~ ^Runtime\ error\ 207\ at\ viereck::study::ComputeBrahmaguptaArea\(\)\+0x[0-9a-f]+\.$ ]] ||
+# An unoptimised build keeps std::sqrt out of line, as a function of the program.
+[[ "$line" =~ ^Runtime\ error\ 207\ at\ (viereck::study::ComputeBrahmaguptaArea\(\)|std::sqrt\(long\ double\))\+0x[0-9a-f]+\.$ ]] ||
   { echo "FAIL: last line '$line' does not name the function"; fail=1; }
 exit $fail
