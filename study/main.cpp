@@ -61,7 +61,8 @@ void SetUpPicture() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (int code = study::AnswerOptions(argc, argv, {kSettings.PlotterOn, kSettings.PlotChannel}); code >= 0) return code;
+  int answered = study::AnswerOptions(argc, argv, {kSettings.PlotterOn, kSettings.PlotChannel});
+  if (answered >= 0) return answered;
   ModuleStartUp();
   plot::SelectPlotChannel(kSettings.PlotChannel);
   plot::Plotter().PlotterOn = kSettings.PlotterOn;

@@ -49,29 +49,27 @@ constexpr const char* kExitCodes =
     "  200, 205, 207 division by zero, overflow, invalid operation\n"
     "  255           Ctrl-C\n";
 
-const char* PlottingLine(BuildPlotting plotting) {
-  if (!plotting.PlotterOn)
-    return "This build plots nothing. A build that plots is set up with CMake options:\n"
-           "see \"A build that plots\" in README.md and BUILD OPTIONS in viereck(1).\n\n";
+const char* WherePlotsGo(BuildPlotting plotting) {
+  if (!plotting.PlotterOn) return "This build plots nothing.";
   switch (plotting.PlotChannel) {
     case 0:
-      return "This build plots to COM1 (VIERECK_COM1). The plotting build is explained in\n"
-             "\"A build that plots\" in README.md and BUILD OPTIONS in viereck(1).\n\n";
+      return "This build plots to COM1 (VIERECK_COM1).";
     case 1:
-      return "This build plots to Lpt1 (VIERECK_LPT1). The plotting build is explained in\n"
-             "\"A build that plots\" in README.md and BUILD OPTIONS in viereck(1).\n\n";
+      return "This build plots to Lpt1 (VIERECK_LPT1).";
     default:
-      return "This build plots into a file whose name it asks for. The plotting build is\n"
-             "explained in \"A build that plots\" in README.md and in viereck(1).\n\n";
+      return "This build plots into a file whose name it asks for.";
   }
 }
 
+constexpr const char* kPlottingBuild =
+    "\nThe plotting build is explained in \"A build that plots\" in README.md and in\n"
+    "BUILD OPTIONS in viereck(1).\n\n";
+
 // Writes the texts and flushes; a failed write (a full disk, a reader gone) is the
 // program's write error.
-int WriteOut(const char* first, const char* second, const char* third) {
+int WriteOut(std::initializer_list<const char*> texts) {
   signal(SIGPIPE, SIG_IGN);  // a reader gone early is a write error, not death by a signal
-  for (const char* text : {first, second, third})
-    if (text != nullptr) std::fputs(text, stdout);
+  for (const char* text : texts) std::fputs(text, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fprintf(stderr, "viereck: cannot write to standard output: %s\n", std::strerror(errno));
     return 101;
@@ -83,8 +81,8 @@ int WriteOut(const char* first, const char* second, const char* third) {
 
 int AnswerOptions(int argc, const char* const* argv, BuildPlotting plotting) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) return WriteOut(kUsage, PlottingLine(plotting), kExitCodes);
-    if (std::strcmp(argv[i], "--version") == 0) return WriteOut("viereck " VIERECK_VERSION "\n", nullptr, nullptr);
+    if (std::strcmp(argv[i], "--help") == 0) return WriteOut({kUsage, WherePlotsGo(plotting), kPlottingBuild, kExitCodes});
+    if (std::strcmp(argv[i], "--version") == 0) return WriteOut({"viereck " VIERECK_VERSION "\n"});
   }
   return -1;
 }

@@ -38,7 +38,7 @@ help=$out/help.out
 check "--help: standard error" "$(cat "$out/help.err")" ""
 check "--help: first line" "$(head -n 1 "$help")" "Usage: viereck [--help | --version]"
 for word in "any key" Enter Ctrl-C VIERECK_GRAPHICS auto window terminal png:FILE trace:FILE offscreen none \
-    "A build that plots" "viereck(1)" "This build plots nothing" 101 207 255; do
+    "A build that plots" "BUILD OPTIONS in viereck(1)" "This build plots nothing." 101 207 255; do
   grep -qF -- "$word" "$help" || { echo "FAIL: --help does not name '$word'"; fail=1; }
 done
 check "--help: lines over 79 columns" "$(awk 'length > 79' "$help")" ""
