@@ -8,6 +8,7 @@
 #include "study/figure.h"
 #include "study/measures.h"
 #include "study/report.h"
+#include "study/usage.h"
 
 #ifndef VIERECK_PLOTTER_ON
 #define VIERECK_PLOTTER_ON 0
@@ -59,7 +60,9 @@ void SetUpPicture() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int answered = study::AnswerOptions(argc, argv, {kSettings.PlotterOn, kSettings.PlotChannel});
+  if (answered >= 0) return answered;
   ModuleStartUp();
   plot::SelectPlotChannel(kSettings.PlotChannel);
   plot::Plotter().PlotterOn = kSettings.PlotterOn;

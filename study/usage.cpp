@@ -1,0 +1,90 @@
+#include "study/usage.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#ifndef VIERECK_VERSION
+#define VIERECK_VERSION "unknown"
+#endif
+
+namespace viereck::study {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: viereck [--help | --version]\n"
+    "\n"
+    "Studies one fixed general quadrilateral ABCD: its sides, angles, heights and\n"
+    "area (Brahmagupta's general formula and two triangles). Draws it to scale in a\n"
+    "640 by 480 picture, then prints a German report of 24 lines. Other arguments\n"
+    "are ignored.\n"
+    "\n"
+    "Keys:\n"
+    "  any key       ends the picture, once it is complete\n"
+    "  Enter         ends the report and the program (Backspace, Esc edit the line)\n"
+    "  Ctrl-C        ends the program at once, exit code 255\n"
+    "\n"
+    "VIERECK_GRAPHICS chooses where the picture goes:\n"
+    "  auto, unset   a window if there is a display, else the terminal, else memory\n"
+    "  window        a window on the desktop (SDL2)\n"
+    "  terminal      drawn in the terminal, for SSH\n"
+    "  png:FILE      a PNG of the finished picture\n"
+    "  trace:FILE    one line per drawing call\n"
+    "  offscreen     drawn in memory only\n"
+    "  none          no graphics: the run stops with exit code 1\n"
+    "VIERECK_LPT1 and VIERECK_COM1 name the plot ports (else /dev/lp0, /dev/ttyS0).\n"
+    "\n";
+
+constexpr const char* kExitCodes =
+    "Exit codes (viereck(1) explains them):\n"
+    "  0             normal end\n"
+    "  1             graphics used without a graphics mode\n"
+    "  2, 3, 4, 5    the plot file could not be opened\n"
+    "  101           a write failed\n"
+    "  103           the plot channel written after it was closed\n"
+    "  152, 160      the plot device not ready, or a write to it failed\n"
+    "  200, 205, 207 division by zero, overflow, invalid operation\n"
+    "  255           Ctrl-C\n";
+
+const char* WherePlotsGo(BuildPlotting plotting) {
+  if (!plotting.PlotterOn) return "This build plots nothing.";
+  switch (plotting.PlotChannel) {
+    case 0:
+      return "This build plots to COM1 (VIERECK_COM1).";
+    case 1:
+      return "This build plots to Lpt1 (VIERECK_LPT1).";
+    default:
+      return "This build plots into a file whose name it asks for.";
+  }
+}
+
+constexpr const char* kPlottingBuild =
+    "\nThe plotting build is explained in \"A build that plots\" in README.md and in\n"
+    "BUILD OPTIONS in viereck(1).\n\n";
+
+// Writes the texts and flushes; a failed write (a full disk, a reader gone) is the
+// program's write error.
+int WriteOut(std::initializer_list<const char*> texts) {
+  signal(SIGPIPE, SIG_IGN);  // a reader gone early is a write error, not death by a signal
+  for (const char* text : texts) std::fputs(text, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "viereck: cannot write to standard output: %s\n", std::strerror(errno));
+    return 101;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int AnswerOptions(int argc, const char* const* argv, BuildPlotting plotting) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) return WriteOut({kUsage, WherePlotsGo(plotting), kPlottingBuild, kExitCodes});
+    if (std::strcmp(argv[i], "--version") == 0) return WriteOut({"viereck " VIERECK_VERSION "\n"});
+  }
+  return -1;
+}
+
+}  // namespace viereck::study
