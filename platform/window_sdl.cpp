@@ -415,20 +415,17 @@ void PumpKeys() {
 }
 
 void Close() {
-  bool broken = window.Broken;
-  SDL_Window* shown = window.Window;
-  SDL_Surface* picture = window.Picture;
-  window.Window = nullptr;
-  window.Picture = nullptr;
   window.Pixels = nullptr;
   window.XWindow = 0;
-  if (broken) {  // SDL would talk to a server that is gone: it is left as it is
+  if (window.Broken) {  // SDL would talk to a server that is gone: it is left as it is, window and all
     window.Abandoned = true;
     window.XDisplay = nullptr;
     return;
   }
-  SDL_DestroyWindow(shown);  // a window destroyed from outside: the failed requests end nothing
-  SDL_FreeSurface(picture);
+  SDL_DestroyWindow(window.Window);  // a window destroyed from outside: the failed requests end nothing
+  SDL_FreeSurface(window.Picture);
+  window.Window = nullptr;
+  window.Picture = nullptr;
   EndSdl();
   window.XDisplay = nullptr;
 }

@@ -148,13 +148,17 @@ code=$?
 expect "WAYLAND_DISPLAY=bogus, window" 1 - 'no graphics: window: no display: WAYLAND_DISPLAY=bogus'
 
 # Too little memory for the window's libraries: auto says so and goes on; by name, the
-# window fails with the reason.
-( ulimit -v 22000; exec "$bin" </dev/null >"$work/out" 2>"$work/err" )
+# window fails with the reason. AddressSanitizer cannot run under such a limit.
+asan=no
+ldd "$bin" 2>/dev/null | grep -q libasan && asan=yes
+[ "$asan" = yes ] && echo "the rows under ulimit -v are skipped: AddressSanitizer needs more address space"
+[ "$asan" = yes ] || { ( ulimit -v 22000; exec "$bin" </dev/null >"$work/out" 2>"$work/err" )
 code=$?
 expect "ulimit -v 22000, auto" 0 yes 'not enough memory'
 ( ulimit -v 22000; VIERECK_GRAPHICS=window exec "$bin" </dev/null >"$work/out" 2>"$work/err" )
 code=$?
 expect "ulimit -v 22000, window" 1 - 'no graphics: window: not enough memory'
+}
 
 # A library that aborts while the window starts: the run ends as a window that could
 # not start, not by the abort.
@@ -204,8 +208,10 @@ SH
 pane "terminal, window killed" "" 'xdotool windowkill $window' 0
 grep -q 'the display was lost' "$work/err" || say "terminal, window killed: no line on standard error"
 pane "terminal, window destroyed" "" '$work/destroy $window' 0
-pane "terminal, ulimit -v 22000, window" "ulimit -v 22000; export VIERECK_GRAPHICS=window" "" 1
-grep -q 'not enough memory' "$work/err" || say "terminal, ulimit -v: no reason on standard error"
+if [ "$asan" = no ]; then
+  pane "terminal, ulimit -v 22000, window" "ulimit -v 22000; export VIERECK_GRAPHICS=window" "" 1
+  grep -q 'not enough memory' "$work/err" || say "terminal, ulimit -v: no reason on standard error"
+fi
 pane "terminal, a library aborts in the window's start" \
   "export LD_PRELOAD=$work/abort.so ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "" 1
 grep -q 'a library aborted' "$work/err" || say "terminal, abort in the start: no reason on standard error"
