@@ -58,8 +58,10 @@ void Lose(const char* why) {
 // libX11, as SDL loads it: its error handlers are set here, so that no broken connection
 // or destroyed window ends the process inside the library.
 struct Xlib {
-  Display* (*OpenDisplay)(const char*);
-  int (*CloseDisplay)(Display*);
+  // The probe's connection: libxcb's, one round trip with the user's authorisation.
+  void* (*Connect)(const char*, int*);
+  int (*ConnectionHasError)(void*);
+  void (*Disconnect)(void*);
   XIOErrorHandler (*SetIOErrorHandler)(XIOErrorHandler);
   void (*SetIOErrorExitHandler)(Display*, XIOErrorExitHandler, void*);  // libX11 1.8 on; may be null
   XErrorHandler (*SetErrorHandler)(XErrorHandler);
@@ -67,16 +69,19 @@ struct Xlib {
 constinit Xlib xlib = {};
 
 bool LoadXlib() {
-  if (xlib.OpenDisplay != nullptr) return true;
+  if (xlib.Connect != nullptr) return true;
   void* handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return false;
-  xlib.OpenDisplay = reinterpret_cast<decltype(xlib.OpenDisplay)>(dlsym(handle, "XOpenDisplay"));
-  xlib.CloseDisplay = reinterpret_cast<decltype(xlib.CloseDisplay)>(dlsym(handle, "XCloseDisplay"));
+  void* xcb = handle != nullptr ? dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL) : nullptr;
+  if (xcb == nullptr) return false;
+  xlib.Connect = reinterpret_cast<decltype(xlib.Connect)>(dlsym(xcb, "xcb_connect"));
+  xlib.ConnectionHasError = reinterpret_cast<decltype(xlib.ConnectionHasError)>(dlsym(xcb, "xcb_connection_has_error"));
+  xlib.Disconnect = reinterpret_cast<decltype(xlib.Disconnect)>(dlsym(xcb, "xcb_disconnect"));
   xlib.SetIOErrorHandler = reinterpret_cast<decltype(xlib.SetIOErrorHandler)>(dlsym(handle, "XSetIOErrorHandler"));
   xlib.SetIOErrorExitHandler =
       reinterpret_cast<decltype(xlib.SetIOErrorExitHandler)>(dlsym(handle, "XSetIOErrorExitHandler"));
   xlib.SetErrorHandler = reinterpret_cast<decltype(xlib.SetErrorHandler)>(dlsym(handle, "XSetErrorHandler"));
-  if (xlib.OpenDisplay == nullptr || xlib.CloseDisplay == nullptr || xlib.SetIOErrorHandler == nullptr ||
+  if (xlib.Connect == nullptr || xlib.ConnectionHasError == nullptr || xlib.Disconnect == nullptr ||
+      xlib.SetIOErrorHandler == nullptr ||
       xlib.SetErrorHandler == nullptr) {
     xlib = {};
     return false;
@@ -119,9 +124,9 @@ constinit volatile bool probe_running = false;
 
 void* ProbeThread(void* argument) {
   int done = static_cast<int>(reinterpret_cast<intptr_t>(argument));
-  Display* display = xlib.OpenDisplay(nullptr);
-  char answer = display != nullptr ? 'y' : 'n';
-  if (display != nullptr) xlib.CloseDisplay(display);
+  void* connection = xlib.Connect(nullptr, nullptr);
+  char answer = xlib.ConnectionHasError(connection) == 0 ? 'y' : 'n';
+  xlib.Disconnect(connection);
   probe_running = false;
   ssize_t n = send(done, &answer, 1, MSG_NOSIGNAL);  // nobody may be listening any more
   (void)n;
@@ -333,7 +338,7 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
   // Only a display that answers: probing an absent one talks on standard error, and a
   // hung one would hold SDL for ever.
   if (!ChooseDisplay(why, why_size, tell)) return false;
-  if (xlib.OpenDisplay != nullptr) {
+  if (xlib.Connect != nullptr) {
     xlib.SetIOErrorHandler(OnIoError);
     xlib.SetErrorHandler(OnXError);  // SDL puts its own in front and passes errors on
   }
