@@ -1,7 +1,10 @@
 // The window driver: loads the window module next to the program (or in
 // ../lib/viereck/ from it, where it is installed) and hands it the surface.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,7 +27,67 @@ struct WindowState {
 constinit WindowState window = {};
 
 void PushFromWindow(char c) { PushKey(c); }
-constexpr ViereckWindowHost kHost = {PushFromWindow};
+
+void WindowLost(const char* why) { SayOnError("viereck: window: the display was lost (%s); the picture ends\n", why); }
+
+// As a window that could not start: the reason, the graphics error, exit code 1.
+[[noreturn]] void WindowStartFailed(const char* why) {
+  SayOnError("viereck: no graphics: %s\n", why);
+  ConsoleWriteLn("BGI Error: Graphics not initialized (use InitGraph)");
+  Terminate(1);
+}
+
+constexpr ViereckWindowHost kHost = {PushFromWindow, WindowLost, WindowStartFailed};
+
+#if VIERECK_HAVE_SDL2
+// SDL, libX11 and the window's pixels need about 19 MB of address space beyond the
+// program at scale 2, more at larger scales; their start-up aborts when memory runs out
+// rather than failing. So a window is tried only with twice that much room under the
+// limits of address space and data.
+constexpr long long kWindowRoomBytes = 40LL << 20;
+
+// What the limit leaves free, in bytes; -1 without a limit.
+long long Room(int resource, int statm_field) {
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1;
+  char text[256] = {};
+  int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return -1;
+  // Fields in pages: size resident shared text lib data dt.
+  long long fields[7] = {};
+  if (std::sscanf(text, "%lld %lld %lld %lld %lld %lld %lld", &fields[0], &fields[1], &fields[2], &fields[3], &fields[4],
+                  &fields[5], &fields[6]) < 6)
+    return -1;
+  long long used = fields[statm_field] * sysconf(_SC_PAGESIZE);
+  long long room = static_cast<long long>(limit.rlim_cur) - used;
+  return room > 0 ? room : 0;
+}
+
+bool RoomForWindow(DriverFailure& why) {
+  struct {
+    int Resource, Field;
+    const char* Name;
+  } const limits[] = {{RLIMIT_AS, 0, "address space (ulimit -v)"}, {RLIMIT_DATA, 5, "data (ulimit -d)"}};
+  for (const auto& l : limits) {
+    long long room = Room(l.Resource, l.Field);
+    if (room >= 0 && room < kWindowRoomBytes) {
+      Explain(why, "window: not enough memory: the limit of %s leaves %lld MB, a window needs about %lld MB", l.Name,
+              room >> 20, kWindowRoomBytes >> 20);
+      why.Tell = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+// A library that aborts while the window starts (memory ran out in spite of the room
+// above) ends the run as a window that could not start, with the reason.
+char abort_reason[200];
+void OnAbortInStart(int) { WindowStartFailed(abort_reason); }
+#endif
 
 #if VIERECK_HAVE_SDL2
 // Where the module may be: beside the program, or in ../lib/viereck/ from it.
@@ -82,9 +145,23 @@ bool Open(std::string_view, DriverFailure& why) {
     Explain(why, "window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     return false;
   }
+  if (!RoomForWindow(why)) return false;
   if (window.Api == nullptr && !LoadModule(why)) return false;
+  long long room = Room(RLIMIT_AS, 0);
+  if (room >= 0)
+    std::snprintf(abort_reason, sizeof abort_reason,
+                  "window: a library aborted while the window started: not enough memory (%lld MB left of the address space limit)",
+                  room >> 20);
+  else
+    std::snprintf(abort_reason, sizeof abort_reason, "window: a library aborted while the window started");
+  struct sigaction guard {}, saved {};
+  guard.sa_handler = OnAbortInStart;
+  sigemptyset(&guard.sa_mask);
+  sigaction(SIGABRT, &guard, &saved);
   QuietArithmetic quiet;
-  return window.Api->Open(&kHost, &kPalette[0].R, why.Text, sizeof why.Text);
+  bool open = window.Api->Open(&kHost, &kPalette[0].R, why.Text, sizeof why.Text, &why.Tell);
+  sigaction(SIGABRT, &saved, nullptr);
+  return open;
 #endif
 }
 

@@ -99,14 +99,9 @@ void NeedGraphics() {
 
 uint8_t DrawingColor() { return static_cast<uint8_t>(state.Color & 15); }
 
-void SayWhy(const char* why) {
-  char line[320];
-  int n = std::snprintf(line, sizeof line, "viereck: no graphics: %s\n", why);
-  if (n > 0) {
-    ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);
-    (void)written;
-  }
-}
+void SayWhy(const char* why) { SayOnError("viereck: no graphics: %s\n", why); }
+// Why auto shows no window although one was to be had, before it tries the next driver.
+void SayNoWindow(const char* why) { SayOnError("viereck: %s; no window\n", why); }
 
 // The surface starts black with the program, so a picture that has nothing on it yet is
 // not cleared again: the clearing is the run's costliest step, nearly all first touches
@@ -119,6 +114,7 @@ void Blacken() {
 
 bool Try(const GraphDriver& driver, std::string_view argument, DriverFailure& why) {
   why.Text[0] = '\0';
+  why.Tell = false;
   if (!driver.Open(argument, why)) return false;
   state.Driver = &driver;
   return true;
@@ -133,6 +129,7 @@ bool OpenChosenDriver() {
   std::string_view choice = value != nullptr ? value : "";
   if (choice.empty() || choice == "auto") {
     if (Try(kWindowDriver, {}, why)) return true;
+    if (why.Tell) SayNoWindow(why.Text);
     if (isatty(STDOUT_FILENO) && Try(kTerminalDriver, {}, why)) return true;
     return Try(kOffscreenDriver, {}, why);
   }
@@ -174,6 +171,15 @@ void Explain(DriverFailure& why, const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(why.Text, sizeof why.Text, format, arguments);
   va_end(arguments);
+}
+
+void SayOnError(const char* format, const char* text) {
+  char line[320];
+  int n = std::snprintf(line, sizeof line, format, text);
+  if (n > 0) {
+    ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);
+    (void)written;
+  }
 }
 
 void ResetGraph() {

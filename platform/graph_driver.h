@@ -12,8 +12,11 @@ namespace viereck::platform {
 // Why a driver could not start, for the line on standard error.
 struct DriverFailure {
   char Text[240];
+  bool Tell;  // said also when the driver was only tried (auto): a fault, not an absence
 };
 void Explain(DriverFailure& why, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// One line on standard error: `format` with one %s for `text`.
+void SayOnError(const char* format, const char* text);
 
 struct GraphDriver {
   const char* Name;

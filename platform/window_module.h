@@ -10,13 +10,21 @@ extern "C" {
 
 struct ViereckWindowHost {
   void (*PushKey)(char c);  // one key character for the console; 3 is Ctrl-Break
+  // The window or the display went away while the picture was shown: said once; the
+  // module then ends the picture as a closed window does and touches the display no more.
+  void (*Lost)(const char* why);
+  // The display broke while the window was starting, where nothing can go on: the
+  // program says why and stops as a window that could not start. Does not return.
+  void (*StartFailed)(const char* why);
 };
 
 struct ViereckWindowApi {
   int Version;  // kViereckWindowVersion
   // Opens the window "Viereck" for a 640 by 480 picture in the 16 colours of `palette`
-  // (red, green, blue for each). Returns false and says why when no window can be shown.
-  bool (*Open)(const ViereckWindowHost* host, const uint8_t* palette, char* why, std::size_t why_size);
+  // (red, green, blue for each). Returns false and says why when no window can be shown;
+  // `*tell` true then means the reason is worth a line even when a window was only tried
+  // (a display that does not answer), false that there simply is no display.
+  bool (*Open)(const ViereckWindowHost* host, const uint8_t* palette, char* why, std::size_t why_size, bool* tell);
   void (*Present)(const uint8_t* pixels);  // 480 rows of 640 colour numbers
   void (*PumpKeys)();                      // handles what the window has received
   void (*Close)();
@@ -26,6 +34,6 @@ struct ViereckWindowApi {
 const ViereckWindowApi* ViereckWindowEntry();
 }
 
-constexpr int kViereckWindowVersion = 1;
+constexpr int kViereckWindowVersion = 2;
 constexpr const char* kViereckWindowEntry = "ViereckWindowEntry";
 constexpr const char* kViereckWindowModule = "viereck-window.so";

@@ -2,7 +2,17 @@
 // the largest whole factor that fits the display, and hands the keys typed in it to
 // the console with the terminal's codes.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +23,9 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
+// How long a display may take to answer a new connection before it counts as hung.
+constexpr int kAnswerMs = 2000;
+
 struct WindowState {
   const ViereckWindowHost* Host;
   SDL_Window* Window;
@@ -20,10 +33,187 @@ struct WindowState {
   const uint8_t* Pixels;  // the picture last shown, null before the first
   uint8_t Palette[48];
   Uint32 LastPump;        // SDL ticks of the last pump that found nothing
+  Display* XDisplay;      // SDL's X connection once the window stands; null on Wayland
+  ::Window XWindow;
+  bool Lost;              // the window or its display went away: SDL is not called again
+  bool Broken;            // the connection itself is gone, not only the window
+  bool Abandoned;         // SDL was left behind after a loss and cannot start again
+  bool LostKeyDue;        // the next pump after a loss brings the close key
 };
 constinit WindowState window = {};
 
 void Push(char c) { window.Host->PushKey(c); }
+
+// A lost window ends the picture as a closed one does: its close key (Esc) now, and
+// again on every second pump, so that the discarding of keys typed ahead ends and the
+// wait after it still gets its key.
+void Lose(const char* why) {
+  if (window.Lost) return;
+  window.Lost = true;
+  window.LostKeyDue = false;
+  window.Host->Lost(why);
+  Push(27);
+}
+
+// libX11, as SDL loads it: its error handlers are set here, so that no broken connection
+// or destroyed window ends the process inside the library.
+struct Xlib {
+  // The probe's connection: libxcb's, one round trip with the user's authorisation.
+  void* (*Connect)(const char*, int*);
+  int (*ConnectionHasError)(void*);
+  void (*Disconnect)(void*);
+  XIOErrorHandler (*SetIOErrorHandler)(XIOErrorHandler);
+  void (*SetIOErrorExitHandler)(Display*, XIOErrorExitHandler, void*);  // libX11 1.8 on; may be null
+  XErrorHandler (*SetErrorHandler)(XErrorHandler);
+};
+constinit Xlib xlib = {};
+
+bool LoadXlib() {
+  if (xlib.Connect != nullptr) return true;
+  void* handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  void* xcb = handle != nullptr ? dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL) : nullptr;
+  if (xcb == nullptr) return false;
+  xlib.Connect = reinterpret_cast<decltype(xlib.Connect)>(dlsym(xcb, "xcb_connect"));
+  xlib.ConnectionHasError = reinterpret_cast<decltype(xlib.ConnectionHasError)>(dlsym(xcb, "xcb_connection_has_error"));
+  xlib.Disconnect = reinterpret_cast<decltype(xlib.Disconnect)>(dlsym(xcb, "xcb_disconnect"));
+  xlib.SetIOErrorHandler = reinterpret_cast<decltype(xlib.SetIOErrorHandler)>(dlsym(handle, "XSetIOErrorHandler"));
+  xlib.SetIOErrorExitHandler =
+      reinterpret_cast<decltype(xlib.SetIOErrorExitHandler)>(dlsym(handle, "XSetIOErrorExitHandler"));
+  xlib.SetErrorHandler = reinterpret_cast<decltype(xlib.SetErrorHandler)>(dlsym(handle, "XSetErrorHandler"));
+  if (xlib.Connect == nullptr || xlib.ConnectionHasError == nullptr || xlib.Disconnect == nullptr ||
+      xlib.SetIOErrorHandler == nullptr ||
+      xlib.SetErrorHandler == nullptr) {
+    xlib = {};
+    return false;
+  }
+  return true;
+}
+
+constexpr char kBroke[] = "the connection to the X server broke";
+
+// Xlib's own handler prints and calls exit(1). Before the window stands, or with a
+// libX11 that cannot go on after a broken connection, the program stops as a window
+// that could not start; afterwards the handler returns and the exit handler below
+// lets the run go on.
+int OnIoError(Display* display) {
+  if (display == nullptr || display != window.XDisplay || xlib.SetIOErrorExitHandler == nullptr)
+    window.Host->StartFailed(window.XDisplay == nullptr ? "window: the connection to the X server broke while the window started"
+                                                        : "window: the connection to the X server broke");
+  return 0;
+}
+
+void OnIoErrorExit(Display*, void*) {
+  window.Broken = true;
+  Lose(kBroke);
+}
+
+// A request on a window destroyed from outside fails; other failed requests are
+// SDL's own business and end nothing.
+int OnXError(Display*, XErrorEvent* error) {
+  if (window.XWindow != 0 && error->resourceid == window.XWindow) Lose("the window was destroyed");
+  return 0;
+}
+
+// One connection to the X server, in a thread of its own so that a server that accepts
+// but never answers (a stopped one) cannot hold the program: after kAnswerMs the thread
+// is left waiting and the display counts as hung.
+enum class Answer { Absent, Answers, Hung };
+
+// Set while a thread of an earlier try still waits for its server.
+constinit volatile bool probe_running = false;
+
+void* ProbeThread(void* argument) {
+  int done = static_cast<int>(reinterpret_cast<intptr_t>(argument));
+  void* connection = xlib.Connect(nullptr, nullptr);
+  char answer = xlib.ConnectionHasError(connection) == 0 ? 'y' : 'n';
+  xlib.Disconnect(connection);
+  probe_running = false;
+  ssize_t n = send(done, &answer, 1, MSG_NOSIGNAL);  // nobody may be listening any more
+  (void)n;
+  close(done);
+  return nullptr;
+}
+
+Answer ProbeX() {
+  if (probe_running) return Answer::Hung;
+  int done[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, done) != 0) return Answer::Answers;  // try without a bound
+  pthread_t thread;
+  probe_running = true;
+  if (pthread_create(&thread, nullptr, ProbeThread, reinterpret_cast<void*>(static_cast<intptr_t>(done[1]))) != 0) {
+    probe_running = false;
+    close(done[0]);
+    close(done[1]);
+    return Answer::Answers;
+  }
+  pthread_detach(thread);
+  pollfd fd{done[0], POLLIN, 0};
+  int ready;
+  do ready = poll(&fd, 1, kAnswerMs);
+  while (ready < 0 && errno == EINTR);
+  char answer = 'h';
+  if (ready > 0 && recv(done[0], &answer, 1, 0) != 1) answer = 'h';
+  close(done[0]);
+  return answer == 'y' ? Answer::Answers : answer == 'n' ? Answer::Absent : Answer::Hung;
+}
+
+// The Wayland compositor, by its socket: a wl_display.sync must bring an answer. Done by
+// hand, since the client library talks on standard error when there is none.
+Answer ProbeWayland(const char* name) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const char* folder = SDL_getenv("XDG_RUNTIME_DIR");
+  int length = name[0] == '/' ? std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name)
+               : folder != nullptr && folder[0] == '/'
+                   ? std::snprintf(address.sun_path, sizeof address.sun_path, "%s/%s", folder, name)
+                   : -1;
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof address.sun_path) return Answer::Absent;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Answer::Absent;
+  Answer answer = Answer::Absent;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    // Object 1 (wl_display), request 0 (sync), 12 bytes, new callback object 2.
+    const uint32_t sync[3] = {1, (12u << 16) | 0u, 2};
+    answer = Answer::Hung;
+    if (send(fd, sync, sizeof sync, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof sync)) {
+      pollfd ready{fd, POLLIN, 0};
+      int n;
+      do n = poll(&ready, 1, kAnswerMs);
+      while (n < 0 && errno == EINTR);
+      char reply[64];
+      if (n > 0) answer = recv(fd, reply, sizeof reply, 0) > 0 ? Answer::Answers : Answer::Absent;
+    }
+  }
+  close(fd);
+  return answer;
+}
+
+// Which of the displays named in the environment answer: the SDL video driver to use,
+// or false and why none.
+bool ChooseDisplay(char* why, std::size_t why_size, bool* tell) {
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  bool has_x11 = x11 != nullptr && *x11 != '\0', has_wayland = wayland != nullptr && *wayland != '\0';
+  Answer x = Answer::Absent, w = Answer::Absent;
+  if (has_x11) x = LoadXlib() ? ProbeX() : Answer::Answers;  // without libX11 SDL finds no X either
+  if (has_wayland) w = ProbeWayland(wayland);
+  if (x == Answer::Answers && w != Answer::Answers) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (w == Answer::Answers && x != Answer::Answers) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+  if (x == Answer::Answers || w == Answer::Answers) return true;
+  if (x == Answer::Hung || w == Answer::Hung) {
+    *tell = true;
+    std::snprintf(why, why_size, "window: the display %s%s does not answer (waited %d s)",
+                  x == Answer::Hung ? "DISPLAY=" : "WAYLAND_DISPLAY=", x == Answer::Hung ? x11 : wayland,
+                  kAnswerMs / 1000);
+    return false;
+  }
+  int n = std::snprintf(why, why_size, "window: no display:");
+  if (has_x11 && n >= 0 && static_cast<std::size_t>(n) < why_size)
+    n += std::snprintf(why + n, why_size - n, " DISPLAY=%s lets no window in", x11);
+  if (has_wayland && n >= 0 && static_cast<std::size_t>(n) < why_size)
+    n += std::snprintf(why + n, why_size - n, "%s WAYLAND_DISPLAY=%s names no compositor", has_x11 ? "," : "", wayland);
+  return false;
+}
 
 // All of SDL ends with the window; a later window starts it anew.
 void EndSdl() { SDL_Quit(); }
@@ -35,6 +225,7 @@ void PushExtended(char code) {
 
 // Fills the window: black around, the picture in the middle at the largest whole scale.
 void Draw() {
+  if (window.Lost) return;
   SDL_Surface* target = SDL_GetWindowSurface(window.Window);
   if (target == nullptr) return;
   SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
@@ -119,22 +310,38 @@ void Handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Draw();
       return;
+    case SDL_SYSWMEVENT:  // the window destroyed from outside: no request of ours need fail first
+      if (event.syswm.msg->subsystem == SDL_SYSWM_X11 && event.syswm.msg->msg.x11.event.type == DestroyNotify &&
+          event.syswm.msg->msg.x11.event.xdestroywindow.window == window.XWindow)
+        Lose("the window was destroyed");
+      return;
     default: return;
   }
 }
 
-bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std::size_t why_size) {
+bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std::size_t why_size, bool* tell) {
+  *tell = false;
+  if (window.Abandoned) {
+    std::snprintf(why, why_size, "window: the display was lost earlier in this run");
+    return false;
+  }
   window.Host = host;
+  window.XDisplay = nullptr;
+  window.XWindow = 0;
+  window.Lost = false;
+  window.Broken = false;
   std::memcpy(window.Palette, palette, sizeof window.Palette);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and the fault traps stay the program's
   // The window's own pixels, no renderer behind them: a renderer needs OpenGL, which
   // makes SDL build the window twice and costs the start a good deal.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // Only the display that is there: probing an absent one talks on standard error.
-  const char* x11 = SDL_getenv("DISPLAY");
-  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-  bool has_x11 = x11 != nullptr && *x11 != '\0', has_wayland = wayland != nullptr && *wayland != '\0';
-  if (has_x11 != has_wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, has_x11 ? "x11" : "wayland");
+  // Only a display that answers: probing an absent one talks on standard error, and a
+  // hung one would hold SDL for ever.
+  if (!ChooseDisplay(why, why_size, tell)) return false;
+  if (xlib.Connect != nullptr) {
+    xlib.SetIOErrorHandler(OnIoError);
+    xlib.SetErrorHandler(OnXError);  // SDL puts its own in front and passes errors on
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::snprintf(why, why_size, "window: %s", SDL_GetError());
     EndSdl();
@@ -173,10 +380,19 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
   SDL_SetPaletteColors(window.Picture->format->palette, colors, 0, 16);
   window.Pixels = nullptr;  // black until the first picture comes
   window.LastPump = 0;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window.Window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    window.XWindow = info.info.x11.window;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    if (xlib.SetIOErrorExitHandler != nullptr) xlib.SetIOErrorExitHandler(info.info.x11.display, OnIoErrorExit, nullptr);
+    window.XDisplay = info.info.x11.display;
+  }
   return true;
 }
 
 void Present(const uint8_t* pixels) {
+  if (window.Lost) return;
   window.Pixels = pixels;
   Draw();
 }
@@ -184,14 +400,19 @@ void Present(const uint8_t* pixels) {
 // Called by the console's waits: when they come quickly one after the other with
 // nothing to do, wait a little for the window, so that a wait does not spin.
 void PumpKeys() {
+  if (window.Lost) {
+    if (window.LostKeyDue) Push(27);
+    window.LostKeyDue = !window.LostKeyDue;
+    return;
+  }
   SDL_Event event;
   bool any = false;
-  while (SDL_PollEvent(&event)) {
+  while (!window.Lost && SDL_PollEvent(&event)) {
     any = true;
     Handle(event);
   }
   Uint32 now = SDL_GetTicks();
-  if (!any && now - window.LastPump < 5 && SDL_WaitEventTimeout(&event, 10)) {
+  if (!any && !window.Lost && now - window.LastPump < 5 && SDL_WaitEventTimeout(&event, 10)) {
     any = true;
     Handle(event);
   }
@@ -199,12 +420,19 @@ void PumpKeys() {
 }
 
 void Close() {
-  SDL_DestroyWindow(window.Window);
+  window.Pixels = nullptr;
+  window.XWindow = 0;
+  if (window.Broken) {  // SDL would talk to a server that is gone: it is left as it is, window and all
+    window.Abandoned = true;
+    window.XDisplay = nullptr;
+    return;
+  }
+  SDL_DestroyWindow(window.Window);  // a window destroyed from outside: the failed requests end nothing
   SDL_FreeSurface(window.Picture);
   window.Window = nullptr;
   window.Picture = nullptr;
-  window.Pixels = nullptr;
   EndSdl();
+  window.XDisplay = nullptr;
 }
 
 constexpr ViereckWindowApi kApi = {kViereckWindowVersion, Open, Present, PumpKeys, Close};

@@ -1,0 +1,218 @@
+#!/usr/bin/env bash
+# The window's faults, one row each, on the real binary under Xvfb: a display that does
+# not answer, a window killed or destroyed from outside, a killed X server, a bogus
+# Wayland display, too little memory, a library that aborts while the window starts.
+# Rows started from a tmux pane compare the terminal's settings (stty -g) before and
+# after. Every wait is for an event, with a bound.
+set -u
+bin=$1 golden=$2
+for tool in Xvfb xdotool tmux cc timeout; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
+done
+[ -f "$(dirname "$bin")/../lib/viereck/viereck-window.so" ] || { echo "SKIP: built without SDL2"; exit 77; }
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/sdl_leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+unset WAYLAND_DISPLAY VIERECK_GRAPHICS VIERECK_LPT1 VIERECK_COM1
+fail=0
+say() { echo "FAIL: $*"; fail=1; }
+work=$(mktemp -d)
+base=viereck-window-faults-$$ panes=0 sock=$base-0
+servers=()
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null
+  [ -n "${run:-}" ] && kill "$run" 2>/dev/null
+  for s in "${servers[@]}"; do kill -CONT "$s" 2>/dev/null; kill "$s" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+bgi='BGI Error: Graphics not initialized (use InitGraph)'
+
+# start_xvfb: a new server; its display in $display, its process in $server.
+start_xvfb() {
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  server=$!
+  servers+=("$server")
+  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+  display=:$(cat "$work/display")
+}
+start_xvfb
+export DISPLAY=$display main=$server main_display=$display
+
+# Destroys a window from outside, as a window manager or another client may.
+cat >"$work/destroy.c" <<'C'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char** argv) {
+  Display* d = XOpenDisplay(NULL);
+  if (!d || argc < 2) return 1;
+  XDestroyWindow(d, strtoul(argv[1], NULL, 0));
+  XCloseDisplay(d);
+  return 0;
+}
+C
+cc -o "$work/destroy" "$work/destroy.c" -lX11 || { echo "SKIP: no X11 development files"; exit 77; }
+# Makes the second connection to the X server (SDL's, after the program's own first
+# one) abort inside libxcb, as it does when memory runs out there.
+cat >"$work/abort.c" <<'C'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdlib.h>
+void* xcb_connect(const char* name, int* screen) {
+  static int calls;
+  if (++calls == 2) abort();
+  void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
+  void* (*next)(const char*, int*) = (void* (*)(const char*, int*))dlsym(xcb, "xcb_connect");
+  return next(name, screen);
+}
+C
+cc -shared -fPIC -o "$work/abort.so" "$work/abort.c" -ldl || { echo "SKIP: cannot build a preload library"; exit 77; }
+
+# await_window: the window "Viereck" of $DISPLAY, mapped; its id in $window.
+await_window() {
+  window=
+  for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --name '^Viereck$' 2>/dev/null | head -1)
+    [ -n "$window" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# finish: waits for the run in the background to end; its exit code in $code.
+finish() {
+  code=timeout
+  for _ in $(seq 300); do
+    if ! kill -0 "$run" 2>/dev/null; then wait "$run"; code=$?; break; fi
+    sleep 0.05
+  done
+  [ "$code" = timeout ] && kill "$run" 2>/dev/null
+  run=
+}
+# expect NAME CODE REPORT ERR: the exit code, the report whole (yes) or not (-), and a
+# pattern standard error must show ("" for an empty standard error).
+expect() {
+  local name=$1 want=$2 report=$3 err=$4
+  [ "$code" = "$want" ] || say "$name: exit $code, want $want"
+  if [ "$report" = yes ]; then
+    cmp -s "$work/out" "$golden/report.txt" || say "$name: the report differs"
+  fi
+  if [ -z "$err" ]; then
+    [ -s "$work/err" ] && { say "$name: standard error not empty"; cat "$work/err"; }
+  else
+    grep -q "$err" "$work/err" || { say "$name: standard error lacks '$err'"; cat "$work/err"; }
+  fi
+  return 0
+}
+# lost NAME HOW: a window run with input at its end, its window lost by HOW.
+lost() {
+  "$bin" </dev/null >"$work/out" 2>"$work/err" &
+  run=$!
+  await_window || { say "$1: no window appeared"; cat "$work/err"; return; }
+  eval "$2"
+  finish
+  expect "$1" 0 yes 'the display was lost'
+}
+
+# A display that accepts and never answers (a stopped server): auto goes on without a
+# window within the bound; a window asked for by name fails with the reason.
+kill -STOP "$main"
+timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"
+code=$?
+expect "stopped X server, auto" 0 yes 'does not answer'
+VIERECK_GRAPHICS=window timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"
+code=$?
+expect "stopped X server, window" 1 - 'no graphics: window: .*does not answer'
+[ "$(tr -d '\r' <"$work/out")" = "$bgi" ] || say "stopped X server, window: output '$(cat "$work/out")'"
+kill -CONT "$main"
+
+# The window killed (xdotool windowkill, as xkill does) or destroyed from outside.
+lost "window killed" 'xdotool windowkill $window'
+lost "window destroyed" '$work/destroy $window'
+
+# The X server killed under the window: a server of its own.
+start_xvfb
+DISPLAY=$display
+lost "X server killed" 'kill -KILL $server'
+DISPLAY=$main_display
+kill -KILL "$server" 2>/dev/null; wait "$server" 2>/dev/null
+
+# A bogus Wayland display, no X display or a bogus one: auto is quiet, a window asked
+# for by name says why.
+for x in "-u DISPLAY" "DISPLAY=:77"; do
+  # shellcheck disable=SC2086
+  env $x WAYLAND_DISPLAY=bogus "$bin" </dev/null >"$work/out" 2>"$work/err"
+  code=$?
+  expect "WAYLAND_DISPLAY=bogus, env $x, auto" 0 yes ''
+done
+env -u DISPLAY WAYLAND_DISPLAY=bogus VIERECK_GRAPHICS=window "$bin" </dev/null >"$work/out" 2>"$work/err"
+code=$?
+expect "WAYLAND_DISPLAY=bogus, window" 1 - 'no graphics: window: no display: WAYLAND_DISPLAY=bogus'
+
+# Too little memory for the window's libraries: auto says so and goes on; by name, the
+# window fails with the reason. AddressSanitizer cannot run under such a limit.
+asan=no
+ldd "$bin" 2>/dev/null | grep -q libasan && asan=yes
+[ "$asan" = yes ] && echo "the rows under ulimit -v are skipped: AddressSanitizer needs more address space"
+[ "$asan" = yes ] || { ( ulimit -v 22000; exec "$bin" </dev/null >"$work/out" 2>"$work/err" )
+code=$?
+expect "ulimit -v 22000, auto" 0 yes 'not enough memory'
+( ulimit -v 22000; VIERECK_GRAPHICS=window exec "$bin" </dev/null >"$work/out" 2>"$work/err" )
+code=$?
+expect "ulimit -v 22000, window" 1 - 'no graphics: window: not enough memory'
+}
+
+# A library that aborts while the window starts: the run ends as a window that could
+# not start, not by the abort.
+LD_PRELOAD=$work/abort.so ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS} \
+  timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"
+code=$?
+expect "a library aborts in the window's start" 1 - 'no graphics: window: a library aborted while the window started'
+[ "$(tr -d '\r' <"$work/out")" = "$bgi" ] || say "abort in the start: output '$(cat "$work/out")'"
+
+# From a terminal: the settings come back whatever happened to the window.
+# pane NAME SETUP HOW CODE: runs SETUP and the program in a tmux pane; HOW acts once the
+# window is there ("" for none), Enter answers the report when it shows.
+pane() {
+  local name=$1 setup=$2 how=$3 want=$4
+  rm -f "$work/before" "$work/after" "$work/rc"
+  cat >"$work/pane.sh" <<SH
+stty -g >"$work/before"
+$setup
+"$bin" 2>"$work/err"
+echo \$? >"$work/rc.part"
+stty -g >"$work/after"
+mv "$work/rc.part" "$work/rc"
+exec sleep 600
+SH
+  tmux -L "$sock" kill-server 2>/dev/null
+  panes=$((panes + 1))
+  sock=$base-$panes
+  tmux -L "$sock" -f /dev/null new-session -d -x 100 -y 30 "env DISPLAY=$DISPLAY bash --norc --noprofile $work/pane.sh"
+  if [ -n "$how" ]; then
+    await_window || { say "$name: no window appeared"; return; }
+    eval "$how"
+  fi
+  local shown=
+  for _ in $(seq 300); do
+    [ -e "$work/rc" ] && break
+    if [ -z "$shown" ] && tmux -L "$sock" capture-pane -p 2>/dev/null | grep -q 'Dreiecken'; then
+      shown=yes
+      tmux -L "$sock" send-keys Enter
+    fi
+    sleep 0.05
+  done
+  [ -e "$work/rc" ] || { say "$name: the run did not end"; tmux -L "$sock" capture-pane -p | tail -5; return; }
+  [ "$(cat "$work/rc")" = "$want" ] || say "$name: exit $(cat "$work/rc"), want $want"
+  cmp -s "$work/before" "$work/after" || say "$name: the terminal's settings changed"
+  [ "$want" != 0 ] || [ -n "$shown" ] || say "$name: no report in the terminal"
+}
+pane "terminal, window killed" "" 'xdotool windowkill $window' 0
+grep -q 'the display was lost' "$work/err" || say "terminal, window killed: no line on standard error"
+pane "terminal, window destroyed" "" '$work/destroy $window' 0
+if [ "$asan" = no ]; then
+  pane "terminal, ulimit -v 22000, window" "ulimit -v 22000; export VIERECK_GRAPHICS=window" "" 1
+  grep -q 'not enough memory' "$work/err" || say "terminal, ulimit -v: no reason on standard error"
+fi
+pane "terminal, a library aborts in the window's start" \
+  "export LD_PRELOAD=$work/abort.so ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "" 1
+grep -q 'a library aborted' "$work/err" || say "terminal, abort in the start: no reason on standard error"
+exit $fail
