@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -124,9 +125,18 @@ constinit volatile bool probe_running = false;
 
 void* ProbeThread(void* argument) {
   int done = static_cast<int>(reinterpret_cast<intptr_t>(argument));
-  void* connection = xlib.Connect(nullptr, nullptr);
-  char answer = xlib.ConnectionHasError(connection) == 0 ? 'y' : 'n';
-  xlib.Disconnect(connection);
+  // A busy server turns connections away while its queue of new ones is full; a few
+  // quick tries tell that from a server that is not there (63 ms at most).
+  char answer = 'n';
+  for (int pause_ms = 1; answer == 'n' && pause_ms <= 32; pause_ms *= 2) {
+    void* connection = xlib.Connect(nullptr, nullptr);
+    if (xlib.ConnectionHasError(connection) == 0) answer = 'y';
+    xlib.Disconnect(connection);
+    if (answer == 'n') {
+      timespec pause{0, pause_ms * 1000000L};
+      nanosleep(&pause, nullptr);
+    }
+  }
   probe_running = false;
   ssize_t n = send(done, &answer, 1, MSG_NOSIGNAL);  // nobody may be listening any more
   (void)n;
