@@ -1,8 +1,10 @@
 // The PNG encoder over libpng, opened with dlopen on first use. libpng is called through
 // a table of its entry points; the header gives their types, the library of the same
-// major version (its soname) gives the code.
+// major version (its soname) gives the code. libpng writes the chunks; the image data is
+// compressed here with zlib, which comes with libpng, tuned for this kind of picture.
 #include <dlfcn.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -20,26 +22,31 @@ constexpr const char* kLibrary = "libpng" VIERECK_NUMBER_TEXT(PNG_LIBPNG_VER_DLL
 // The entry points used, by their libpng names.
 #define VIERECK_PNG_CALLS(X)                                                                              \
   X(png_create_write_struct) X(png_create_info_struct) X(png_destroy_write_struct) X(png_set_longjmp_fn) \
-  X(png_set_write_fn) X(png_set_IHDR) X(png_set_PLTE) X(png_set_filter) X(png_set_compression_level)    \
-  X(png_set_compression_window_bits) X(png_set_compression_mem_level) X(png_write_info) X(png_write_row) \
-  X(png_write_end) X(png_get_io_ptr)
+  X(png_set_write_fn) X(png_set_IHDR) X(png_set_PLTE) X(png_write_info) X(png_write_chunk) X(png_get_io_ptr)
+
+// zlib's, found through libpng's handle, which searches the libraries libpng needs.
+#define VIERECK_ZLIB_CALLS(X) X(deflateInit2_) X(deflateTune) X(deflate) X(deflateEnd)
 
 struct PngLibrary {
   bool Loaded;
 #define VIERECK_PNG_FIELD(name) decltype(&::name) name;
   VIERECK_PNG_CALLS(VIERECK_PNG_FIELD)
+  VIERECK_ZLIB_CALLS(VIERECK_PNG_FIELD)
 #undef VIERECK_PNG_FIELD
 };
 constinit PngLibrary lib = {};
 
-// Measured on this picture (mostly black, thin lines, text): the sub filter with zlib's
-// level 6 in an 8 KiB window gives a smaller file than libpng's defaults (no filter, a
-// 32 KiB window) in three quarters of the time, and zlib's tables are a quarter of the
-// size, which a single run pays for in first touches of their pages.
-constexpr int kFilter = PNG_FILTER_SUB;
-constexpr int kLevel = 6;
-constexpr int kWindowBits = 13;
-constexpr int kMemLevel = 6;
+// Measured on this picture (mostly black, thin lines, text, 6,000 of its 153,600 bytes
+// not black): every row with the sub filter, and zlib's fast matcher (level 2) told to
+// hash every string and to follow 32 candidates to a match of up to 258 bytes. That gives
+// 4,636 bytes where level 6 in an 8 KiB window gave 4,664, in two thirds of the time;
+// levels 1 to 5 as they stand give 4,800 bytes or more.
+constexpr int kLevel = 2;
+constexpr int kWindowBits = 15;
+constexpr int kMemLevel = 8;
+constexpr int kGoodLength = 4, kMaxLazy = 258, kNiceLength = 258, kMaxChain = 32;
+// The compressed data goes out in IDAT chunks of this size, as libpng's own.
+constexpr std::size_t kChunk = 8192;
 
 struct Output {
   PngSink Sink;
@@ -54,12 +61,70 @@ void Write(png_structp writer, png_bytep bytes, std::size_t length) {
 
 void Flush(png_structp) {}
 
+struct Compression {
+  z_stream Stream;
+  bool Started;  // Stream holds zlib's memory
+  png_byte Row[1 + kScreenWidth / 2];
+  png_byte Out[kChunk];
+};
+constinit Compression zip = {};
+
+void EndCompression() {
+  if (zip.Started) lib.deflateEnd(&zip.Stream);
+  zip.Started = false;
+}
+
+// The row as the file holds it: the filter type, then two colour numbers a byte (the
+// first in the high half), each byte less the byte before it.
+void FilterRow(const uint8_t* pixels) {
+  static_assert(kScreenWidth % 2 == 0);
+  zip.Row[0] = PNG_FILTER_VALUE_SUB;
+  png_byte before = 0;
+  for (int x = 0; x < kScreenWidth / 2; ++x) {
+    auto packed = static_cast<png_byte>((pixels[2 * x] & 15) << 4 | (pixels[2 * x + 1] & 15));
+    zip.Row[1 + x] = static_cast<png_byte>(packed - before);
+    before = packed;
+  }
+}
+
+// Compresses all rows into IDAT chunks; false when zlib fails.
+bool WriteImageData(png_structp writer, const Surface& screen) {
+  z_stream& z = zip.Stream;
+  z = {};
+  if (lib.deflateInit2_(&z, kLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
+                        static_cast<int>(sizeof z)) != Z_OK)
+    return false;
+  zip.Started = true;
+  lib.deflateTune(&z, kGoodLength, kMaxLazy, kNiceLength, kMaxChain);
+  static constexpr png_byte kIdat[5] = "IDAT";
+  z.next_out = zip.Out;
+  z.avail_out = kChunk;
+  int status = Z_OK;
+  for (int y = 0; y < kScreenHeight && status == Z_OK; ++y) {
+    FilterRow(screen.Pixels[y]);
+    z.next_in = zip.Row;
+    z.avail_in = sizeof zip.Row;
+    int flush = y + 1 < kScreenHeight ? Z_NO_FLUSH : Z_FINISH;
+    do {
+      status = lib.deflate(&z, flush);
+      if (z.avail_out == 0 || status == Z_STREAM_END) {
+        if (kChunk - z.avail_out > 0) lib.png_write_chunk(writer, kIdat, zip.Out, kChunk - z.avail_out);
+        z.next_out = zip.Out;
+        z.avail_out = kChunk;
+      }
+    } while (status == Z_OK && (z.avail_in > 0 || flush == Z_FINISH));
+  }
+  EndCompression();
+  return status == Z_STREAM_END;
+}
+
 // libpng leaves by longjmp on failure, so nothing here has a destructor.
 bool Encode(const Surface& screen, Output& out) {
   png_structp writer = lib.png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (writer == nullptr) return false;
   png_infop info = lib.png_create_info_struct(writer);
   if (info == nullptr || setjmp(*lib.png_set_longjmp_fn(writer, longjmp, sizeof(jmp_buf)))) {
+    EndCompression();
     lib.png_destroy_write_struct(&writer, &info);
     return false;
   }
@@ -69,23 +134,12 @@ bool Encode(const Surface& screen, Output& out) {
   png_color palette[16];
   for (int i = 0; i < 16; ++i) palette[i] = {kPalette[i].R, kPalette[i].G, kPalette[i].B};
   lib.png_set_PLTE(writer, info, palette, 16);
-  lib.png_set_filter(writer, PNG_FILTER_TYPE_BASE, kFilter);
-  lib.png_set_compression_level(writer, kLevel);
-  lib.png_set_compression_window_bits(writer, kWindowBits);
-  lib.png_set_compression_mem_level(writer, kMemLevel);
-  lib.png_write_info(writer, info);
-  // Two colour numbers a byte, the first in the high half: the row as the file holds it.
-  static_assert(kScreenWidth % 2 == 0);
-  png_byte row[kScreenWidth / 2];
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const uint8_t* pixels = screen.Pixels[y];
-    for (int x = 0; x < kScreenWidth / 2; ++x)
-      row[x] = static_cast<png_byte>((pixels[2 * x] & 15) << 4 | (pixels[2 * x + 1] & 15));
-    lib.png_write_row(writer, row);
-  }
-  lib.png_write_end(writer, nullptr);
+  lib.png_write_info(writer, info);  // signature, IHDR, PLTE
+  bool compressed = WriteImageData(writer, screen);
+  static constexpr png_byte kIend[5] = "IEND";
+  if (compressed) lib.png_write_chunk(writer, kIend, nullptr, 0);
   lib.png_destroy_write_struct(&writer, &info);
-  return true;
+  return compressed;
 }
 
 }  // namespace
@@ -106,6 +160,7 @@ bool LoadPngLibrary(DriverFailure& why) {
   lib.name = reinterpret_cast<decltype(lib.name)>(dlsym(handle, #name)); \
   if (lib.name == nullptr && missing == nullptr) missing = #name;
   VIERECK_PNG_CALLS(VIERECK_PNG_LOOKUP)
+  VIERECK_ZLIB_CALLS(VIERECK_PNG_LOOKUP)
 #undef VIERECK_PNG_LOOKUP
   if (missing != nullptr) {
     Explain(why, "png: %s lacks %s", kLibrary, missing);
