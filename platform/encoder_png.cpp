@@ -8,6 +8,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 #include "png_encoder.h"
 #include "runtime_error.h"
@@ -75,16 +76,24 @@ void EndCompression() {
 }
 
 // The row as the file holds it: the filter type, then two colour numbers a byte (the
-// first in the high half), each byte less the byte before it.
+// first in the high half), each byte less the byte before it. Eight pixels are packed at
+// a time, in a 64-bit word: a byte at a time this took a fifth of the encoding.
 void FilterRow(const uint8_t* pixels) {
-  static_assert(kScreenWidth % 2 == 0);
-  zip.Row[0] = PNG_FILTER_VALUE_SUB;
-  png_byte before = 0;
-  for (int x = 0; x < kScreenWidth / 2; ++x) {
-    auto packed = static_cast<png_byte>((pixels[2 * x] & 15) << 4 | (pixels[2 * x + 1] & 15));
-    zip.Row[1 + x] = static_cast<png_byte>(packed - before);
-    before = packed;
+  static_assert(kScreenWidth % 8 == 0);
+  png_byte packed[1 + kScreenWidth / 2];
+  packed[0] = 0;  // what the first byte is taken from
+  for (int x = 0; x < kScreenWidth; x += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, pixels + x, sizeof eight);
+    eight &= 0x0F0F0F0F0F0F0F0Full;
+    // Each even byte takes its pixel in the high half and the next one in the low half.
+    uint64_t pairs = (eight << 4 | eight >> 8) & 0x00FF00FF00FF00FFull;
+    pairs = (pairs | pairs >> 8) & 0x0000FFFF0000FFFFull;
+    auto four = static_cast<uint32_t>(pairs | pairs >> 16);
+    std::memcpy(packed + 1 + x / 2, &four, sizeof four);
   }
+  zip.Row[0] = PNG_FILTER_VALUE_SUB;
+  for (int x = 1; x <= kScreenWidth / 2; ++x) zip.Row[x] = static_cast<png_byte>(packed[x] - packed[x - 1]);
 }
 
 // Compresses all rows into IDAT chunks; false when zlib fails.
