@@ -1,12 +1,11 @@
-// The PNG encoder over libpng, opened with dlopen on first use. libpng is called through
-// a table of its entry points; the header gives their types, the library of the same
-// major version (its soname) gives the code. libpng writes the chunks; the image data is
-// compressed here with zlib, which comes with libpng, tuned for this kind of picture.
+// The PNG encoder: the five chunks written here, the image data compressed with zlib,
+// opened with dlopen on first use and called through a table of its entry points; the
+// header gives their types, the library of the same major version (its soname) the code.
+// libpng is not needed for this: it would only frame the chunks, and loading it took
+// about 90 us more than zlib alone.
 #include <dlfcn.h>
-#include <png.h>
 #include <zlib.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
@@ -16,38 +15,33 @@
 namespace viereck::platform {
 namespace {
 
-#define VIERECK_TEXT(x) #x
-#define VIERECK_NUMBER_TEXT(x) VIERECK_TEXT(x)
-constexpr const char* kLibrary = "libpng" VIERECK_NUMBER_TEXT(PNG_LIBPNG_VER_DLLNUM) ".so." VIERECK_NUMBER_TEXT(PNG_LIBPNG_VER_SONUM);
+static_assert(ZLIB_VER_MAJOR == 1);
+constexpr const char* kLibrary = "libz.so.1";
 
-// The entry points used, by their libpng names.
-#define VIERECK_PNG_CALLS(X)                                                                              \
-  X(png_create_write_struct) X(png_create_info_struct) X(png_destroy_write_struct) X(png_set_longjmp_fn) \
-  X(png_set_write_fn) X(png_set_IHDR) X(png_set_PLTE) X(png_write_info) X(png_write_chunk) X(png_get_io_ptr)
+// The entry points used, by their zlib names.
+#define VIERECK_ZLIB_CALLS(X) X(deflateInit2_) X(deflateTune) X(deflate) X(deflateEnd) X(crc32)
 
-// zlib's, found through libpng's handle, which searches the libraries libpng needs.
-#define VIERECK_ZLIB_CALLS(X) X(deflateInit2_) X(deflateTune) X(deflate) X(deflateEnd)
-
-struct PngLibrary {
+struct ZLibrary {
   bool Loaded;
-#define VIERECK_PNG_FIELD(name) decltype(&::name) name;
-  VIERECK_PNG_CALLS(VIERECK_PNG_FIELD)
-  VIERECK_ZLIB_CALLS(VIERECK_PNG_FIELD)
-#undef VIERECK_PNG_FIELD
+#define VIERECK_ZLIB_FIELD(name) decltype(&::name) name;
+  VIERECK_ZLIB_CALLS(VIERECK_ZLIB_FIELD)
+#undef VIERECK_ZLIB_FIELD
 };
-constinit PngLibrary lib = {};
+constinit ZLibrary lib = {};
 
 // Measured on this picture (mostly black, thin lines, text, 6,000 of its 153,600 bytes
 // not black): every row with the sub filter, and zlib's fast matcher (level 2) told to
 // hash every string and to follow 32 candidates to a match of up to 258 bytes. That gives
-// 4,636 bytes where level 6 in an 8 KiB window gave 4,664, in two thirds of the time;
-// levels 1 to 5 as they stand give 4,800 bytes or more.
+// 4,665 bytes where level 6 gave 4,664, in two thirds of the time; levels 1 to 5 as
+// they stand give 4,800 bytes or more. An 8 KiB window and zlib's memory level 6 keep its
+// tables at 64 KiB, which a single run pays for in first touches of their pages.
 constexpr int kLevel = 2;
-constexpr int kWindowBits = 15;
-constexpr int kMemLevel = 8;
+constexpr int kWindowBits = 13;
+constexpr int kMemLevel = 6;
 constexpr int kGoodLength = 4, kMaxLazy = 258, kNiceLength = 258, kMaxChain = 32;
-// The compressed data goes out in IDAT chunks of this size, as libpng's own.
+// The compressed data goes out in IDAT chunks of at most this size.
 constexpr std::size_t kChunk = 8192;
+constexpr uint8_t kFilterSub = 1;  // each byte less the byte before it
 
 struct Output {
   PngSink Sink;
@@ -55,18 +49,30 @@ struct Output {
   bool Failed;
 };
 
-void Write(png_structp writer, png_bytep bytes, std::size_t length) {
-  auto* out = static_cast<Output*>(lib.png_get_io_ptr(writer));
-  if (!out->Failed && !out->Sink(out->Context, bytes, length)) out->Failed = true;
+// PNG numbers are four bytes, the highest first.
+void PutNumber(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
-void Flush(png_structp) {}
+// One chunk: its length, its name, its data, the CRC-32 of name and data.
+void WriteChunk(Output& out, const char* name, const uint8_t* data, uint32_t length) {
+  uint8_t head[8];
+  PutNumber(head, length);
+  std::memcpy(head + 4, name, 4);
+  uLong crc = lib.crc32(0, head + 4, 4);
+  if (length > 0) crc = lib.crc32(crc, data, length);
+  uint8_t tail[4];
+  PutNumber(tail, static_cast<uint32_t>(crc));
+  if (out.Failed) return;
+  out.Failed = !out.Sink(out.Context, head, sizeof head) || (length > 0 && !out.Sink(out.Context, data, length)) ||
+               !out.Sink(out.Context, tail, sizeof tail);
+}
 
 struct Compression {
   z_stream Stream;
   bool Started;  // Stream holds zlib's memory
-  png_byte Row[1 + kScreenWidth / 2];
-  png_byte Out[kChunk];
+  uint8_t Row[1 + kScreenWidth / 2];
+  uint8_t Out[kChunk];
 };
 constinit Compression zip = {};
 
@@ -80,7 +86,7 @@ void EndCompression() {
 // a time, in a 64-bit word: a byte at a time this took a fifth of the encoding.
 void FilterRow(const uint8_t* pixels) {
   static_assert(kScreenWidth % 8 == 0);
-  png_byte packed[1 + kScreenWidth / 2];
+  uint8_t packed[1 + kScreenWidth / 2];
   packed[0] = 0;  // what the first byte is taken from
   for (int x = 0; x < kScreenWidth; x += 8) {
     uint64_t eight;
@@ -92,12 +98,12 @@ void FilterRow(const uint8_t* pixels) {
     auto four = static_cast<uint32_t>(pairs | pairs >> 16);
     std::memcpy(packed + 1 + x / 2, &four, sizeof four);
   }
-  zip.Row[0] = PNG_FILTER_VALUE_SUB;
-  for (int x = 1; x <= kScreenWidth / 2; ++x) zip.Row[x] = static_cast<png_byte>(packed[x] - packed[x - 1]);
+  zip.Row[0] = kFilterSub;
+  for (int x = 1; x <= kScreenWidth / 2; ++x) zip.Row[x] = static_cast<uint8_t>(packed[x] - packed[x - 1]);
 }
 
 // Compresses all rows into IDAT chunks; false when zlib fails.
-bool WriteImageData(png_structp writer, const Surface& screen) {
+bool WriteImageData(Output& out, const Surface& screen) {
   z_stream& z = zip.Stream;
   z = {};
   if (lib.deflateInit2_(&z, kLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
@@ -105,7 +111,6 @@ bool WriteImageData(png_structp writer, const Surface& screen) {
     return false;
   zip.Started = true;
   lib.deflateTune(&z, kGoodLength, kMaxLazy, kNiceLength, kMaxChain);
-  static constexpr png_byte kIdat[5] = "IDAT";
   z.next_out = zip.Out;
   z.avail_out = kChunk;
   int status = Z_OK;
@@ -117,7 +122,8 @@ bool WriteImageData(png_structp writer, const Surface& screen) {
     do {
       status = lib.deflate(&z, flush);
       if (z.avail_out == 0 || status == Z_STREAM_END) {
-        if (kChunk - z.avail_out > 0) lib.png_write_chunk(writer, kIdat, zip.Out, kChunk - z.avail_out);
+        auto length = static_cast<uint32_t>(kChunk - z.avail_out);
+        if (length > 0) WriteChunk(out, "IDAT", zip.Out, length);
         z.next_out = zip.Out;
         z.avail_out = kChunk;
       }
@@ -127,28 +133,24 @@ bool WriteImageData(png_structp writer, const Surface& screen) {
   return status == Z_STREAM_END;
 }
 
-// libpng leaves by longjmp on failure, so nothing here has a destructor.
 bool Encode(const Surface& screen, Output& out) {
-  png_structp writer = lib.png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (writer == nullptr) return false;
-  png_infop info = lib.png_create_info_struct(writer);
-  if (info == nullptr || setjmp(*lib.png_set_longjmp_fn(writer, longjmp, sizeof(jmp_buf)))) {
-    EndCompression();
-    lib.png_destroy_write_struct(&writer, &info);
-    return false;
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.Failed = !out.Sink(out.Context, kSignature, sizeof kSignature);
+  // Width, height, 4 bits a pixel, palette colours; deflate, the five filters, no interlace.
+  uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 4, 3, 0, 0, 0};
+  PutNumber(header, kScreenWidth);
+  PutNumber(header + 4, kScreenHeight);
+  WriteChunk(out, "IHDR", header, sizeof header);
+  uint8_t palette[16 * 3];
+  for (int i = 0; i < 16; ++i) {
+    palette[3 * i] = kPalette[i].R;
+    palette[3 * i + 1] = kPalette[i].G;
+    palette[3 * i + 2] = kPalette[i].B;
   }
-  lib.png_set_write_fn(writer, &out, Write, Flush);
-  lib.png_set_IHDR(writer, info, kScreenWidth, kScreenHeight, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[16];
-  for (int i = 0; i < 16; ++i) palette[i] = {kPalette[i].R, kPalette[i].G, kPalette[i].B};
-  lib.png_set_PLTE(writer, info, palette, 16);
-  lib.png_write_info(writer, info);  // signature, IHDR, PLTE
-  bool compressed = WriteImageData(writer, screen);
-  static constexpr png_byte kIend[5] = "IEND";
-  if (compressed) lib.png_write_chunk(writer, kIend, nullptr, 0);
-  lib.png_destroy_write_struct(&writer, &info);
-  return compressed;
+  WriteChunk(out, "PLTE", palette, sizeof palette);
+  if (!WriteImageData(out, screen)) return false;
+  WriteChunk(out, "IEND", nullptr, 0);
+  return true;
 }
 
 }  // namespace
@@ -165,12 +167,11 @@ bool LoadPngLibrary(DriverFailure& why) {
     return false;
   }
   const char* missing = nullptr;
-#define VIERECK_PNG_LOOKUP(name)                                     \
+#define VIERECK_ZLIB_LOOKUP(name)                                          \
   lib.name = reinterpret_cast<decltype(lib.name)>(dlsym(handle, #name)); \
   if (lib.name == nullptr && missing == nullptr) missing = #name;
-  VIERECK_PNG_CALLS(VIERECK_PNG_LOOKUP)
-  VIERECK_ZLIB_CALLS(VIERECK_PNG_LOOKUP)
-#undef VIERECK_PNG_LOOKUP
+  VIERECK_ZLIB_CALLS(VIERECK_ZLIB_LOOKUP)
+#undef VIERECK_ZLIB_LOOKUP
   if (missing != nullptr) {
     Explain(why, "png: %s lacks %s", kLibrary, missing);
     dlclose(handle);
