@@ -32,12 +32,13 @@ constinit ZLibrary lib = {};
 // Measured on this picture (mostly black, thin lines, text, 6,000 of its 153,600 bytes
 // not black): every row with the sub filter, and zlib's fast matcher (level 2) told to
 // hash every string and to follow 32 candidates to a match of up to 258 bytes. That gives
-// 4,665 bytes where level 6 gave 4,664, in two thirds of the time; levels 1 to 5 as
-// they stand give 4,800 bytes or more. An 8 KiB window and zlib's memory level 6 keep its
-// tables at 64 KiB, which a single run pays for in first touches of their pages.
+// 4,636 bytes where level 6 in an 8 KiB window gave 4,664, in two thirds of the time;
+// levels 1 to 5 as they stand give 4,800 bytes or more. The smaller window and memory
+// level (64 KiB of tables, not 256) spare 37 page faults but cost 0.4 million
+// instructions in moving the window, and leave 20 bytes of room to 4,802: no faster.
 constexpr int kLevel = 2;
-constexpr int kWindowBits = 13;
-constexpr int kMemLevel = 6;
+constexpr int kWindowBits = 15;
+constexpr int kMemLevel = 8;
 constexpr int kGoodLength = 4, kMaxLazy = 258, kNiceLength = 258, kMaxChain = 32;
 // The compressed data goes out in IDAT chunks of at most this size.
 constexpr std::size_t kChunk = 8192;
@@ -82,22 +83,15 @@ void EndCompression() {
 }
 
 // The row as the file holds it: the filter type, then two colour numbers a byte (the
-// first in the high half), each byte less the byte before it. Eight pixels are packed at
-// a time, in a 64-bit word: a byte at a time this took a fifth of the encoding.
+// first in the high half), each byte less the byte before it. Packing first and taking
+// the differences in a loop of their own lets the compiler do both 16 bytes at a time;
+// one loop carrying the byte before took a fifth of the encoding.
 void FilterRow(const uint8_t* pixels) {
-  static_assert(kScreenWidth % 8 == 0);
+  static_assert(kScreenWidth % 2 == 0);
   uint8_t packed[1 + kScreenWidth / 2];
   packed[0] = 0;  // what the first byte is taken from
-  for (int x = 0; x < kScreenWidth; x += 8) {
-    uint64_t eight;
-    std::memcpy(&eight, pixels + x, sizeof eight);
-    eight &= 0x0F0F0F0F0F0F0F0Full;
-    // Each even byte takes its pixel in the high half and the next one in the low half.
-    uint64_t pairs = (eight << 4 | eight >> 8) & 0x00FF00FF00FF00FFull;
-    pairs = (pairs | pairs >> 8) & 0x0000FFFF0000FFFFull;
-    auto four = static_cast<uint32_t>(pairs | pairs >> 16);
-    std::memcpy(packed + 1 + x / 2, &four, sizeof four);
-  }
+  for (int x = 0; x < kScreenWidth / 2; ++x)
+    packed[1 + x] = static_cast<uint8_t>((pixels[2 * x] & 15) << 4 | (pixels[2 * x + 1] & 15));
   zip.Row[0] = kFilterSub;
   for (int x = 1; x <= kScreenWidth / 2; ++x) zip.Row[x] = static_cast<uint8_t>(packed[x] - packed[x - 1]);
 }
