@@ -1,6 +1,6 @@
 // The surface as it stands at CloseGraph, as an indexed-colour PNG of 640 by 480 pixels
-// in the 16-colour palette, through libpng. The file is created when graphics start, so
-// that a file that cannot be written stops nothing but the graphics start.
+// in the 16-colour palette. The file is created when graphics start, so that a file that
+// cannot be written stops nothing but the graphics start.
 #include <unistd.h>
 
 #include <cstdio>

@@ -18,6 +18,8 @@
 
 #if VIERECK_HAVE_PNG
 #include <png.h>
+
+#include "platform/png_encoder.h"
 #endif
 
 namespace viereck::platform {
@@ -440,6 +442,44 @@ TEST_F(ChosenDriverTest, PngHoldsTheSurfaceAtCloseGraph) {
   }
   for (std::size_t i = 0; i < pixels.size(); ++i)
     ASSERT_EQ(pixels[i], before[i]) << "first differing pixel (" << i % kScreenWidth << ", " << i / kScreenWidth << ")";
+}
+
+// A picture that compresses badly (every pixel a random colour) needs several IDAT
+// chunks; it still reads back pixel for pixel, each chunk's CRC checked by the reader.
+TEST_F(ChosenDriverTest, PngOfNoiseSpansChunksAndReadsBack) {
+  static Surface noise;
+  uint32_t state = 12345;
+  for (auto& row : noise.Pixels)
+    for (auto& pixel : row) {
+      state = state * 1103515245u + 12345u;
+      pixel = static_cast<uint8_t>(state >> 27 & 15);
+    }
+  DriverFailure why{};
+  ASSERT_TRUE(LoadPngLibrary(why)) << why.Text;
+  std::string bytes;
+  auto to_string = [](void* into, const uint8_t* data, std::size_t length) {
+    static_cast<std::string*>(into)->append(reinterpret_cast<const char*>(data), length);
+    return true;
+  };
+  ASSERT_TRUE(EncodePng(noise, to_string, &bytes));
+  std::string chunks;
+  for (std::size_t at = 8; at + 8 <= bytes.size();) {
+    uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length = length << 8 | static_cast<uint8_t>(bytes[at + i]);
+    chunks += bytes.substr(at + 4, 4) + " ";
+    at += 12 + length;
+  }
+  EXPECT_EQ(chunks.substr(0, 15), "IHDR PLTE IDAT ");
+  EXPECT_EQ(chunks.substr(chunks.size() - 10), "IDAT IEND ");
+  EXPECT_GT(chunks.size(), 30u) << "one IDAT chunk for " << bytes.size() << " bytes: " << chunks;
+  std::string path = folder_ + "/noise.png";
+  std::ofstream(path, std::ios::binary) << bytes;
+  std::vector<uint8_t> pixels;
+  std::vector<Rgb> palette;
+  int depth = 0;
+  ASSERT_TRUE(ReadPng(path, pixels, palette, depth));
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    ASSERT_EQ(pixels[i], noise.Pixels[i / kScreenWidth][i % kScreenWidth]) << "pixel " << i;
 }
 
 TEST_F(ChosenDriverTest, PngThatCannotBeWrittenIsAWriteError) {

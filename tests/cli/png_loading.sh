@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# libpng and zlib are loaded only for a PNG picture: no other run loads them. A libpng
-# that is not there or lacks what the picture needs stops nothing but the graphics start,
-# with the reason, and leaves no file behind; the picture itself is a valid PNG that
-# readers open, no larger than libpng's defaults made it.
+# zlib is loaded only for a PNG picture: no other run loads it, and no run loads libpng.
+# A zlib that is not there or lacks what the picture needs stops nothing but the graphics
+# start, with the reason, and leaves no file behind; the picture itself is a valid PNG
+# that readers open, no larger than libpng's defaults made it.
 set -u
 bin=$1
 fail=0
@@ -23,7 +23,8 @@ for choice in offscreen trace:$work/calls none; do
   grep -qE "libpng|libz\.so" "$work/libs" && say "$choice loads libpng or zlib"
 done
 VIERECK_GRAPHICS=png:$work/run.png LD_DEBUG=libs "$bin" </dev/null >/dev/null 2>"$work/libs" || say "png run exit $?"
-grep -q "calling init: .*libpng16" "$work/libs" || say "the png run does not load libpng"
+grep -q "calling init: .*libz\.so" "$work/libs" || say "the png run does not load zlib"
+grep -q "libpng" "$work/libs" && say "the png run loads libpng"
 
 # The picture: a valid PNG, 4-bit indexed, at most 4,802 bytes.
 size=$(stat -c %s "$work/run.png")
@@ -36,16 +37,16 @@ if command -v identify >/dev/null; then
     || say "not a 640 by 480 picture of 4-bit palette colours"
 fi
 
-# A libpng that lacks what the picture needs, found first on the library path.
+# A zlib that lacks what the picture needs, found first on the library path.
 mkdir "$work/fake"
-printf 'int png_nothing_here;\n' >"$work/fake/fake.c"
-if cc -shared -fPIC -o "$work/fake/libpng16.so.16" "$work/fake/fake.c" 2>/dev/null; then
+printf 'int z_nothing_here;\n' >"$work/fake/fake.c"
+if cc -shared -fPIC -o "$work/fake/libz.so.1" "$work/fake/fake.c" 2>/dev/null; then
   LD_LIBRARY_PATH=$work/fake VIERECK_GRAPHICS=png:$work/fake.png "$bin" </dev/null >"$work/out" 2>"$work/err"
   code=$?
-  [ "$code" -eq 1 ] || say "a libpng without its entry points: exit code $code, not 1"
-  grep -q "^viereck: no graphics: png: libpng16.so.16 lacks png_create_write_struct$" "$work/err" \
-    || say "a libpng without its entry points: '$(cat "$work/err")'"
-  grep -q "BGI Error: Graphics not initialized" "$work/out" || say "a libpng without its entry points: no BGI line"
-  [ -e "$work/fake.png" ] && say "a libpng without its entry points left a file behind"
+  [ "$code" -eq 1 ] || say "a zlib without its entry points: exit code $code, not 1"
+  grep -q "^viereck: no graphics: png: libz.so.1 lacks deflateInit2_$" "$work/err" \
+    || say "a zlib without its entry points: '$(cat "$work/err")'"
+  grep -q "BGI Error: Graphics not initialized" "$work/out" || say "a zlib without its entry points: no BGI line"
+  [ -e "$work/fake.png" ] && say "a zlib without its entry points left a file behind"
 fi
 exit $fail
