@@ -160,19 +160,6 @@ bool PlaceDriverFile() {
   file.Fd = -1;
   file.SharesOutput = false;
   if (file.Pending == 0) return true;
-  // Over an existing file the two names are swapped and the old file, now under the
-  // temporary name, removed: ext4 starts writing a file out when it is renamed over
-  // another one, which made this run wait about 0.3 ms. The name still always holds a
-  // complete picture.
-  if (renameat2(AT_FDCWD, file.Temporary, AT_FDCWD, file.Final, RENAME_EXCHANGE) == 0) {
-    if (unlink(file.Temporary) == 0) {
-      file.Pending = 0;
-      return true;
-    }
-    // Not a file any more (a folder put there meanwhile): it goes back to its name.
-    renameat2(AT_FDCWD, file.Temporary, AT_FDCWD, file.Final, RENAME_EXCHANGE);
-    return false;  // the exit hooks remove the picture
-  }
   if (std::rename(file.Temporary, file.Final) != 0) return false;  // the exit hooks remove it
   file.Pending = 0;
   return true;

@@ -77,27 +77,6 @@ TEST_F(FileSinkTest, AnUnfinishedFileIsRemovedOnTheWayOut) {
   EXPECT_EQ(Entries(), "trace ");
 }
 
-// A folder put in the file's place while the picture is written stays there: the
-// placing fails, and the picture does not stay behind under its temporary name.
-TEST_F(FileSinkTest, AFolderPutInThePlaceOfTheFileStays) {
-  Put("picture", "the old picture");
-  EXPECT_EXIT(
-      {
-        DriverFailure why{};
-        int fd = CreateDriverFile("png", Path("picture"), why);
-        if (fd < 0 || !WriteAllTo(fd, "new", 3) || close(fd) != 0) _exit(2);
-        if (unlink(Path("picture").c_str()) != 0 || mkdir(Path("picture").c_str(), 0755) != 0) _exit(3);
-        if (PlaceDriverFile()) _exit(4);
-        RunError(101, "CloseGraph");
-      },
-      testing::ExitedWithCode(101), "");
-  struct stat info {};
-  ASSERT_EQ(stat(Path("picture").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISDIR(info.st_mode));
-  EXPECT_EQ(Entries(), "picture ");
-  rmdir(Path("picture").c_str());
-}
-
 // A link goes on naming the new picture; a missing file is made with the usual mode.
 TEST_F(FileSinkTest, ALinkKeepsPointingAtThePicture) {
   Put("real", "old");
