@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -195,6 +196,32 @@ void PushKey(char c) {
   }
   if (c == 3) CtrlBreak();
   Queue({c, 0});
+}
+
+void DiscardTypedAhead() {
+  ConsoleFlush();
+  TakeKeyboard();
+  if (state.Pump != nullptr) state.Pump();
+  // What standard input holds now; a source that cannot say (a device such as
+  // /dev/zero) gives at most the limit.
+  int waiting = 0;
+  std::size_t left = kTypedAheadLimit;
+  if (state.InputEnded) left = 0;
+  else if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0)
+    left = std::min(left, static_cast<std::size_t>(waiting > 0 ? waiting : 0));
+  for (;;) {
+    state.KeyCount = 0;
+    std::size_t before = state.ByteCount;
+    if (left > 0) ReadBytes(0);
+    std::size_t got = state.ByteCount - before;
+    left = got == 0 ? 0 : got < left ? left - got : 0;  // nothing read: nothing more there
+    DecodeBytes();
+    if (left == 0) break;
+  }
+  // A key's sequence begun: its rest comes within the short wait, and goes with it.
+  if (state.ByteCount > 0) AwaitKey();
+  state.KeyCount = 0;
+  state.CodeWaiting = false;
 }
 
 bool KeyAvailable() {
