@@ -24,6 +24,7 @@ constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 struct TerminalState {
   volatile sig_atomic_t Entered;  // on the alternate screen; the exit hook leaves it
   volatile sig_atomic_t Resized;  // the terminal changed its size since the last frame
+  volatile sig_atomic_t Suspended;  // left for a stop (SIGTSTP); SIGCONT comes back
   const Surface* Shown;           // the surface of the last frame, for a redraw
   bool HookAdded;
   bool Utf8;
@@ -38,6 +39,23 @@ void Leave() {
     terminal.Entered = 0;
     WriteAllTo(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
   }
+}
+
+void Suspend() {
+  if (terminal.Entered) {
+    Leave();
+    terminal.Suspended = 1;
+  }
+}
+
+// Back on the alternate screen, which the shell may have written on; the wait for the
+// key draws the picture again.
+void Resume() {
+  if (!terminal.Entered && !terminal.Suspended) return;
+  terminal.Suspended = 0;
+  terminal.Entered = 1;
+  WriteAllTo(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
+  terminal.Resized = 1;
 }
 
 void Flush() {
@@ -107,6 +125,7 @@ bool Open(std::string_view, DriverFailure& why) {
   terminal.TrueColor = colors != nullptr && (std::strcmp(colors, "truecolor") == 0 || std::strcmp(colors, "24bit") == 0);
   if (!terminal.HookAdded) {
     AddExitHook(Leave);
+    AddSuspendHooks(Suspend, Resume);
     terminal.HookAdded = true;
   }
   struct sigaction resize {};
@@ -208,6 +227,7 @@ void Close(const Surface&) {
   SetWaitHook(nullptr);
   signal(SIGWINCH, SIG_DFL);
   terminal.Shown = nullptr;
+  terminal.Suspended = 0;
   Leave();
 }
 
