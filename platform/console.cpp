@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -175,6 +176,18 @@ void ConsoleFlushQuietly() {
   std::size_t length = state.OutputLength;
   state.OutputLength = 0;
   if (length > 0) WriteAll(state.Output, length);
+}
+
+void GuardStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free number, which is this one.
+    int opened = open("/dev/null", O_RDONLY);
+    if (opened != fd && opened >= 0) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
 }
 
 void StartConsole() { TakeKeyboard(); }

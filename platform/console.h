@@ -65,6 +65,11 @@ char ReadKeyChar();
 constexpr std::size_t kTypedAheadLimit = 65536;  // a full pipe
 void DiscardTypedAhead();
 
+// Opens /dev/null, read-only, on each of descriptors 0, 1 and 2 that is closed, so that
+// no file, socket or display connection opened later takes its number: closed input is
+// then input at its end, and writes to closed output still fail (101). Called first.
+void GuardStandardDescriptors();
+
 // Takes the keyboard over now rather than at the first read: a terminal goes into raw
 // mode, so keys typed while the picture is drawn are not echoed and wait as typed ahead.
 // Its settings come back on every way out.
