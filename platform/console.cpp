@@ -293,7 +293,7 @@ std::size_t ConsoleReadLn(char* into, std::size_t capacity) {
 void ConsoleReadLn() { ConsoleReadLn(nullptr, 0); }
 
 void ClearScreen() {
-  if (isatty(STDOUT_FILENO)) ConsoleWrite("\x1b[H\x1b[2J");
+  if (isatty(STDOUT_FILENO) && !DumbTerminal()) ConsoleWrite("\x1b[H\x1b[2J");
 }
 
 }  // namespace viereck::platform

@@ -14,6 +14,7 @@
 #include "number_text.h"
 #include "runtime_error.h"
 #include "surface.h"
+#include "terminal.h"
 
 namespace viereck::platform {
 namespace {
@@ -107,6 +108,9 @@ void SayWhy(const char* why) {
   }
 }
 
+constexpr char kDumbTerminal[] =
+    "viereck: no picture: terminal: TERM=dumb takes no escape sequences; the picture is drawn in memory only\n";
+
 bool Try(const GraphDriver& driver, std::string_view argument, DriverFailure& why) {
   why.Text[0] = '\0';
   if (!driver.Open(argument, why)) return false;
@@ -123,7 +127,7 @@ bool OpenChosenDriver() {
   std::string_view choice = value != nullptr ? value : "";
   if (choice.empty() || choice == "auto") {
     if (Try(kWindowDriver, {}, why)) return true;
-    if (isatty(STDOUT_FILENO) && Try(kTerminalDriver, {}, why)) return true;
+    if (isatty(STDOUT_FILENO) && TermTakesEscapes() && Try(kTerminalDriver, {}, why)) return true;
     return Try(kOffscreenDriver, {}, why);
   }
   std::string_view name = choice.substr(0, choice.find(':'));
@@ -146,6 +150,12 @@ bool OpenChosenDriver() {
             static_cast<int>(choice.size() < 100 ? choice.size() : 100), choice.data());
     SayWhy(why.Text);
     return false;
+  }
+  if (driver == &kTerminalDriver && DumbTerminal()) {
+    // Not one escape sequence for a dumb terminal; the run goes on, its keys still read.
+    ssize_t written = write(STDERR_FILENO, kDumbTerminal, sizeof kDumbTerminal - 1);
+    (void)written;
+    return Try(kOffscreenDriver, {}, why);
   }
   if (Try(*driver, argument, why)) return true;
   SayWhy(why.Text);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "runtime_error.h"
 
@@ -134,6 +136,16 @@ Decoded DecodeKey(const char* bytes, std::size_t length, bool more_may_come) {
     return code != 0 ? Extended(3, code) : Plain(27);
   }
   return Plain(27);
+}
+
+bool DumbTerminal() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strcmp(term, "dumb") == 0;
+}
+
+bool TermTakesEscapes() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && !DumbTerminal();
 }
 
 bool EnterRawMode() {
