@@ -48,14 +48,15 @@ void Suspend() {
   }
 }
 
-// Back on the alternate screen, which the shell may have written on; the wait for the
-// key draws the picture again.
+// Back on the alternate screen after a stop, or still there after SIGSTOP with the
+// shell's lines on it: the wait for the key draws the picture again.
 void Resume() {
-  if (!terminal.Entered && !terminal.Suspended) return;
-  terminal.Suspended = 0;
-  terminal.Entered = 1;
-  WriteAllTo(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
-  terminal.Resized = 1;
+  if (terminal.Suspended) {
+    terminal.Suspended = 0;
+    terminal.Entered = 1;
+    WriteAllTo(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
+  }
+  if (terminal.Entered) terminal.Resized = 1;
 }
 
 void Flush() {

@@ -155,20 +155,27 @@ void Handle(int signal_number, void (*handler)(int)) {
   sigaction(signal_number, &action, nullptr);
 }
 
+void RunResumeHooks() {
+  for (int i = 0; i < suspend_count; ++i) resume_hooks[i]();
+}
+
 // The terminal goes back as found, then the process stops as SIGTSTP would stop it.
 void OnStop(int signal_number) {
   int saved_errno = errno;
   for (int i = suspend_count; i > 0; --i) suspend_hooks[i - 1]();
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
-  Unblock(signal_number);  // stopped here until SIGCONT, which takes the terminal back
+  Unblock(signal_number);  // stopped here until SIGCONT
   Handle(signal_number, OnStop);
+  // Taken back here too: in a process group without a job-control parent the system
+  // discards the stop, and no SIGCONT comes.
+  RunResumeHooks();
   errno = saved_errno;
 }
 
 void OnContinue(int) {
   int saved_errno = errno;
-  for (int i = 0; i < suspend_count; ++i) resume_hooks[i]();
+  RunResumeHooks();
   errno = saved_errno;
 }
 

@@ -22,7 +22,7 @@ void RunExitHooks();
 // A stop from outside (SIGTSTP): the suspend hooks give the terminal back as it was
 // found (last added first), the process stops, and on SIGCONT the resume hooks take it
 // again (first added first) and have the picture drawn anew. Both kinds may run inside
-// a signal handler, and a resume may come without a suspend before it (SIGSTOP).
+// a signal handler; a resume may come twice, or without a suspend before it (SIGSTOP).
 using SuspendHook = void (*)();
 void AddSuspendHooks(SuspendHook suspend, SuspendHook resume);
 
