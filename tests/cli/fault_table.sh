@@ -148,7 +148,8 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null &&
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>/dev/null &
   xvfb=$!
   for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.05; done
-  DISPLAY=:$(cat display.txt) VIERECK_GRAPHICS=auto "$bin" <&- >out.txt 2>err.txt &
+  LSAN_OPTIONS="suppressions=$(dirname "$0")/sdl_leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+    DISPLAY=:$(cat display.txt) VIERECK_GRAPHICS=auto "$bin" <&- >out.txt 2>err.txt &
   run=$!
   for _ in $(seq 200); do window=$(DISPLAY=:$(cat display.txt) xdotool search --name '^Viereck$' 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.05; done
   [ "$(readlink "/proc/$run/fd/0")" = /dev/null ] || { echo "FAIL: closed input with a display: descriptor 0 is $(readlink "/proc/$run/fd/0")"; fail=1; }
