@@ -76,11 +76,14 @@ std::size_t WholeCharacters(std::string_view text, std::size_t capacity) {
   std::size_t cut = n;
   while (cut > 0 && n - cut < 3 && cut < text.size() && IsFollowByte(byte(cut))) --cut;
   if (cut < n && SequenceLength(byte(cut)) > n - cut) n = cut;
-  // The last character, when its lead byte promises more bytes than follow it.
-  std::size_t start = n;
-  while (start > 0 && n - start < 4 && (start == n || IsFollowByte(byte(start)))) --start;
-  if (start < n && SequenceLength(byte(start)) > n - start) n = start;
-  return n;
+  // The last character, when its lead byte promises more bytes than follow it; and
+  // again, since a lead byte typed without its follow bytes may stand before another.
+  for (;;) {
+    std::size_t start = n;
+    while (start > 0 && n - start < 4 && (start == n || IsFollowByte(byte(start)))) --start;
+    if (start == n || SequenceLength(byte(start)) <= n - start) return n;
+    n = start;
+  }
 }
 
 }  // namespace viereck::platform

@@ -120,6 +120,7 @@ TEST(LineEditTest, WholeCharactersCutsAtACharacterBoundary) {
       {"ab\xc3", 255, 2},                   // a lead byte alone at the end
       {"ab\xe2\x82", 255, 2},              // two of three bytes at the end
       {"ab\xe4", 255, 2},                   // Latin-1 a-umlaut: a lead byte for UTF-8
+      {"ab\xe4\xe4", 255, 2},               // two of them
       {"a\x80\x80\x80\x80" "b", 3, 3},      // stray follow bytes: no character to keep whole
       {"\xff\xfe", 1, 1},                  // no UTF-8 at all
       {"", 79, 0},
