@@ -9,7 +9,8 @@
 //   had room for its whole character;
 // - the screen shows one cell per character: the cells echoed less those erased are the
 //   line's characters;
-// - the part a shorter variable receives is the longest that does not cut a character.
+// - the part a shorter variable receives is the longest that does not cut a character
+//   nor end in one left incomplete.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -89,8 +90,15 @@ void CheckShape(const EditLine& line) {
     // A part ending at k cuts a character when the byte at k is a follow byte.
     auto cuts = [&line](std::size_t k) { return k < line.Length && IsFollow(static_cast<unsigned char>(line.Text[k])); };
     FUZZ_CHECK(!cuts(n), "the part of %zu bytes for a variable of %zu cuts a character", n, capacity);
+    // ... and ends in an incomplete character when its last lead byte promises more.
+    auto open_end = [&line](std::size_t k) {
+      std::size_t s = k;
+      while (s > 0 && k - s < 4 && (s == k || IsFollow(static_cast<unsigned char>(line.Text[s])))) --s;
+      return s < k && LeadLength(static_cast<unsigned char>(line.Text[s])) > k - s;
+    };
+    FUZZ_CHECK(!open_end(n), "the part of %zu bytes for a variable of %zu ends in half a character", n, capacity);
     for (std::size_t k = n + 1; k <= most; ++k)
-      FUZZ_CHECK(cuts(k), "%zu bytes for a variable of %zu, but %zu fit", n, capacity, k);
+      FUZZ_CHECK(cuts(k) || open_end(k), "%zu bytes for a variable of %zu, but %zu fit", n, capacity, k);
   }
 }
 

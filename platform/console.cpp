@@ -1,6 +1,8 @@
 #include "console.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -176,6 +178,18 @@ void ConsoleFlushQuietly() {
   if (length > 0) WriteAll(state.Output, length);
 }
 
+void GuardStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free number, which is this one.
+    int opened = open("/dev/null", O_RDONLY);
+    if (opened != fd && opened >= 0) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 void StartConsole() { TakeKeyboard(); }
 
 void ResetConsole() { state = {}; }
@@ -195,6 +209,32 @@ void PushKey(char c) {
   }
   if (c == 3) CtrlBreak();
   Queue({c, 0});
+}
+
+void DiscardTypedAhead() {
+  ConsoleFlush();
+  TakeKeyboard();
+  if (state.Pump != nullptr) state.Pump();
+  // What standard input holds now; a source that cannot say (a device such as
+  // /dev/zero) gives at most the limit.
+  int waiting = 0;
+  std::size_t left = kTypedAheadLimit;
+  if (state.InputEnded) left = 0;
+  else if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0)
+    left = std::min(left, static_cast<std::size_t>(waiting > 0 ? waiting : 0));
+  for (;;) {
+    state.KeyCount = 0;
+    std::size_t before = state.ByteCount;
+    if (left > 0) ReadBytes(0);
+    std::size_t got = state.ByteCount - before;
+    left = got == 0 ? 0 : got < left ? left - got : 0;  // nothing read: nothing more there
+    DecodeBytes();
+    if (left == 0) break;
+  }
+  // A key's sequence begun: its rest comes within the short wait, and goes with it.
+  if (state.ByteCount > 0) AwaitKey();
+  state.KeyCount = 0;
+  state.CodeWaiting = false;
 }
 
 bool KeyAvailable() {
@@ -253,7 +293,7 @@ std::size_t ConsoleReadLn(char* into, std::size_t capacity) {
 void ConsoleReadLn() { ConsoleReadLn(nullptr, 0); }
 
 void ClearScreen() {
-  if (isatty(STDOUT_FILENO)) ConsoleWrite("\x1b[H\x1b[2J");
+  if (isatty(STDOUT_FILENO) && !DumbTerminal()) ConsoleWrite("\x1b[H\x1b[2J");
 }
 
 }  // namespace viereck::platform

@@ -58,6 +58,18 @@ bool KeyAvailable();
 // Ctrl-C stops the system as Ctrl-Break.
 char ReadKeyChar();
 
+// Throws away the keys typed ahead: what the keyboard (and a pump) holds at this
+// moment, read in one pass of at most kTypedAheadLimit bytes, so that input which never
+// ends (a pipe from `yes`, /dev/zero) cannot keep it going. A Ctrl-C among them still
+// stops the system as Ctrl-Break.
+constexpr std::size_t kTypedAheadLimit = 65536;  // a full pipe
+void DiscardTypedAhead();
+
+// Opens /dev/null, read-only, on each of descriptors 0, 1 and 2 that is closed, so that
+// no file, socket or display connection opened later takes its number: closed input is
+// then input at its end, and writes to closed output still fail (101). Called first.
+void GuardStandardDescriptors();
+
 // Takes the keyboard over now rather than at the first read: a terminal goes into raw
 // mode, so keys typed while the picture is drawn are not echoed and wait as typed ahead.
 // Its settings come back on every way out.

@@ -42,6 +42,7 @@ enum class PictureKind : uint8_t { Braille, Sixel, Kitty };
 struct PictureState {
   volatile sig_atomic_t Entered;  // on the alternate screen; the exit hook leaves it
   volatile sig_atomic_t Resized;  // the terminal changed its size since the last frame
+  volatile sig_atomic_t Suspended;  // left for a stop (SIGTSTP); SIGCONT comes back
   const Surface* Shown;           // the surface of the last frame, for a redraw
   bool HookAdded;
   bool Utf8;
@@ -64,6 +65,24 @@ void Leave() {
     terminal.Entered = 0;
     WriteAllTo(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
   }
+}
+
+void Suspend() {
+  if (terminal.Entered) {
+    Leave();
+    terminal.Suspended = 1;
+  }
+}
+
+// Back on the alternate screen after a stop, or still there after SIGSTOP with the
+// shell's lines on it: the wait for the key draws the picture again.
+void Resume() {
+  if (terminal.Suspended) {
+    terminal.Suspended = 0;
+    terminal.Entered = 1;
+    WriteAllTo(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
+  }
+  if (terminal.Entered) terminal.Resized = 1;
 }
 
 void Flush(Output& out) {
@@ -187,6 +206,7 @@ bool Open(std::string_view argument, DriverFailure& why) {
   terminal.Out = {terminal.Bytes, sizeof terminal.Bytes, 0, Flush};
   if (!terminal.HookAdded) {
     AddExitHook(Leave);
+    AddSuspendHooks(Suspend, Resume);
     terminal.HookAdded = true;
   }
   struct sigaction resize {};
@@ -267,6 +287,7 @@ void Close(const Surface&) {
     terminal.KittyReduce = 0;
   }
   terminal.Shown = nullptr;
+  terminal.Suspended = 0;
   Leave();
 }
 

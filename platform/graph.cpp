@@ -14,6 +14,7 @@
 #include "number_text.h"
 #include "runtime_error.h"
 #include "surface.h"
+#include "terminal.h"
 
 namespace viereck::platform {
 namespace {
@@ -112,6 +113,9 @@ void Blacken() {
   state.Marked = false;
 }
 
+constexpr char kDumbTerminal[] =
+    "viereck: no picture: terminal: TERM=dumb takes no escape sequences; the picture is drawn in memory only\n";
+
 bool Try(const GraphDriver& driver, std::string_view argument, DriverFailure& why) {
   why.Text[0] = '\0';
   why.Tell = false;
@@ -130,7 +134,7 @@ bool OpenChosenDriver() {
   if (choice.empty() || choice == "auto") {
     if (Try(kWindowDriver, {}, why)) return true;
     if (why.Tell) SayNoWindow(why.Text);
-    if (isatty(STDOUT_FILENO) && Try(kTerminalDriver, {}, why)) return true;
+    if (isatty(STDOUT_FILENO) && TermTakesEscapes() && Try(kTerminalDriver, {}, why)) return true;
     return Try(kOffscreenDriver, {}, why);
   }
   std::string_view name = choice.substr(0, choice.find(':'));
@@ -153,6 +157,12 @@ bool OpenChosenDriver() {
             static_cast<int>(choice.size() < 100 ? choice.size() : 100), choice.data());
     SayWhy(why.Text);
     return false;
+  }
+  if (driver == &kTerminalDriver && DumbTerminal()) {
+    // Not one escape sequence for a dumb terminal; the run goes on, its keys still read.
+    ssize_t written = write(STDERR_FILENO, kDumbTerminal, sizeof kDumbTerminal - 1);
+    (void)written;
+    return Try(kOffscreenDriver, {}, why);
   }
   if (Try(*driver, argument, why)) return true;
   SayWhy(why.Text);

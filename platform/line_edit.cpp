@@ -66,10 +66,24 @@ EditResult EditKey(EditLine& line, Key key) {
 }
 
 std::size_t FittingLength(const EditLine& line, std::size_t capacity) {
-  if (capacity >= line.Length) return line.Length;
-  std::size_t n = capacity;
-  while (n > 0 && IsFollowByte(static_cast<unsigned char>(line.Text[n]))) --n;
-  return n;
+  return WholeCharacters({line.Text, line.Length}, capacity);
+}
+
+std::size_t WholeCharacters(std::string_view text, std::size_t capacity) {
+  auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  std::size_t n = capacity < text.size() ? capacity : text.size();
+  // A cut inside a character goes back to its lead byte, at most three bytes.
+  std::size_t cut = n;
+  while (cut > 0 && n - cut < 3 && cut < text.size() && IsFollowByte(byte(cut))) --cut;
+  if (cut < n && SequenceLength(byte(cut)) > n - cut) n = cut;
+  // The last character, when its lead byte promises more bytes than follow it; and
+  // again, since a lead byte typed without its follow bytes may stand before another.
+  for (;;) {
+    std::size_t start = n;
+    while (start > 0 && n - start < 4 && (start == n || IsFollowByte(byte(start)))) --start;
+    if (start == n || SequenceLength(byte(start)) <= n - start) return n;
+    n = start;
+  }
 }
 
 }  // namespace viereck::platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "terminal.h"
 
@@ -34,7 +35,12 @@ struct EditResult {
 EditResult EditKey(EditLine& line, Key key);
 
 // How many bytes of the line a variable of `capacity` bytes receives: the first ones,
-// without cutting a character in two.
+// without cutting a character in two and without a character left incomplete at the
+// end of the line.
 std::size_t FittingLength(const EditLine& line, std::size_t capacity);
+
+// The longest start of `text` of at most `capacity` bytes that neither cuts a UTF-8
+// character nor ends in one whose bytes are not all there.
+std::size_t WholeCharacters(std::string_view text, std::size_t capacity);
 
 }  // namespace viereck::platform

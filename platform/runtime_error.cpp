@@ -21,6 +21,9 @@ namespace {
 constexpr int kMaxHooks = 8;
 constinit ExitHook hooks[kMaxHooks] = {};
 constinit volatile sig_atomic_t hook_count = 0;
+constinit SuspendHook suspend_hooks[kMaxHooks] = {};
+constinit SuspendHook resume_hooks[kMaxHooks] = {};
+constinit volatile sig_atomic_t suspend_count = 0;
 constexpr int kTrappedFaults = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
 
 void WriteAllTo(int fd, const char* text, size_t length) {
@@ -114,17 +117,71 @@ void OnArithmeticFault(int, siginfo_t* info, void*) {
 
 void OnInterrupt(int) { CtrlBreak(); }
 
+// Signals whose default action ends the process; each is re-raised with that action
+// after the exit hooks, so the parent sees the true cause. SIGINT (Ctrl-Break), SIGPIPE
+// and SIGXFSZ (failed writes) have their own ways.
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU, SIGPOLL, SIGPWR, SIGSYS, SIGTRAP, SIGSTKFLT, SIGILL,
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reports these itself; elsewhere the terminal is put back first.
+    SIGSEGV, SIGBUS,
+#endif
+};
+
+void Unblock(int signal_number) {
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, signal_number);
+  sigprocmask(SIG_UNBLOCK, &just, nullptr);
+}
+
 void OnTermination(int signal_number) {
   RunExitHooks();
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
+  Unblock(signal_number);  // the process ends here, by the signal's own default action
 }
 
+// `handler` runs with the other signals held back, so that the hooks are not entered
+// twice; SIGCONT and the terminal's SIGTTOU stay open, or a stop could never end.
 void Handle(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  sigfillset(&action.sa_mask);
+  sigdelset(&action.sa_mask, SIGCONT);
+  sigdelset(&action.sa_mask, SIGTTOU);
+  sigdelset(&action.sa_mask, SIGTTIN);
   sigaction(signal_number, &action, nullptr);
+}
+
+void RunResumeHooks() {
+  for (int i = 0; i < suspend_count; ++i) resume_hooks[i]();
+}
+
+// The terminal goes back as found, then the process stops as SIGTSTP would stop it.
+void OnStop(int signal_number) {
+  int saved_errno = errno;
+  for (int i = suspend_count; i > 0; --i) suspend_hooks[i - 1]();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+  Unblock(signal_number);  // stopped here until SIGCONT
+  Handle(signal_number, OnStop);
+  // Taken back here too: in a process group without a job-control parent the system
+  // discards the stop, and no SIGCONT comes.
+  RunResumeHooks();
+  errno = saved_errno;
+}
+
+void OnContinue(int) {
+  int saved_errno = errno;
+  RunResumeHooks();
+  errno = saved_errno;
+}
+
+bool IgnoredAtStart(int signal_number) {
+  struct sigaction found {};
+  return sigaction(signal_number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
 }
 
 }  // namespace
@@ -133,6 +190,14 @@ void AddExitHook(ExitHook hook) {
   if (hook_count < kMaxHooks) {
     hooks[hook_count] = hook;
     hook_count = hook_count + 1;
+  }
+}
+
+void AddSuspendHooks(SuspendHook suspend, SuspendHook resume) {
+  if (suspend_count < kMaxHooks) {
+    suspend_hooks[suspend_count] = suspend;
+    resume_hooks[suspend_count] = resume;
+    suspend_count = suspend_count + 1;
   }
 }
 
@@ -178,15 +243,15 @@ void InstallFaultTraps() {
   Handle(SIGINT, OnInterrupt);
   Handle(SIGPIPE, SIG_IGN);
   Handle(SIGXFSZ, SIG_IGN);  // a file size limit is then a failed write (101), not a core dump
-  Handle(SIGTERM, OnTermination);
-  Handle(SIGHUP, OnTermination);
-  Handle(SIGQUIT, OnTermination);
-  Handle(SIGABRT, OnTermination);
-#if !defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer reports these itself; elsewhere the terminal is put back first.
-  Handle(SIGSEGV, OnTermination);
-  Handle(SIGBUS, OnTermination);
-#endif
+  for (int signal_number : kEndingSignals) {
+    // Under nohup a hang-up stays ignored.
+    if (signal_number == SIGHUP && IgnoredAtStart(SIGHUP)) continue;
+    Handle(signal_number, OnTermination);
+  }
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) Handle(signal_number, OnTermination);
+  // A shell without job control has SIGTSTP ignored; then nothing stops the program.
+  if (!IgnoredAtStart(SIGTSTP)) Handle(SIGTSTP, OnStop);
+  Handle(SIGCONT, OnContinue);
 }
 
 QuietArithmetic::QuietArithmetic() : saved_(fegetexcept()) {

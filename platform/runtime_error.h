@@ -19,11 +19,20 @@ using ExitHook = void (*)();
 void AddExitHook(ExitHook hook);
 void RunExitHooks();
 
+// A stop from outside (SIGTSTP): the suspend hooks give the terminal back as it was
+// found (last added first), the process stops, and on SIGCONT the resume hooks take it
+// again (first added first) and have the picture drawn anew. Both kinds may run inside
+// a signal handler; a resume may come twice, or without a suspend before it (SIGSTOP).
+using SuspendHook = void (*)();
+void AddSuspendHooks(SuspendHook suspend, SuspendHook resume);
+
 // Arithmetic faults stop the system: division by zero 200, overflow 205, invalid
 // operation 207 (the square root of a negative number among them). Also installs the
-// signal handlers: SIGINT is Ctrl-Break, SIGPIPE and SIGXFSZ become failed writes, and
-// SIGTERM, SIGHUP, SIGQUIT, SIGABRT and SIGSEGV run the exit hooks before the
-// default action.
+// signal handlers: SIGINT is Ctrl-Break, SIGPIPE and SIGXFSZ become failed writes;
+// every other signal whose default action ends the process (SIGTERM, SIGHUP, SIGUSR1,
+// SIGALRM, SIGXCPU, SIGSEGV, ...) runs the exit hooks and then ends the process by that
+// same signal, so the parent sees the true cause; SIGTSTP and SIGCONT run the suspend
+// and resume hooks.
 void InstallFaultTraps();
 
 // Suspends the arithmetic traps while foreign code (SDL, libpng, the C library's

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "runtime_error.h"
 
@@ -13,7 +15,9 @@ namespace {
 
 struct TerminalState {
   termios Saved;               // the settings found before raw mode
+  termios RawSettings;         // raw mode, taken again after a stop
   volatile sig_atomic_t Raw;   // read by the exit hook, maybe inside a signal handler
+  volatile sig_atomic_t Suspended;  // raw mode given back for a stop; SIGCONT takes it again
   bool HookAdded;
 };
 constinit TerminalState terminal = {};
@@ -102,6 +106,25 @@ Decoded DecodeCsi(const char* bytes, std::size_t length, bool more_may_come) {
   return code != 0 ? Extended(used, code) : Ignored(used);
 }
 
+void SetSettings(const termios& settings) {
+  while (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0 && errno == EINTR) {
+  }
+}
+
+void SuspendRawMode() {
+  if (!terminal.Raw) return;
+  RestoreTerminal();
+  terminal.Suspended = 1;
+}
+
+// Also after a stop by SIGSTOP, when the shell may have put its own settings in place.
+void ResumeRawMode() {
+  if (!terminal.Raw && !terminal.Suspended) return;
+  terminal.Suspended = 0;
+  terminal.Raw = 1;
+  SetSettings(terminal.RawSettings);
+}
+
 }  // namespace
 
 Decoded DecodeKey(const char* bytes, std::size_t length, bool more_may_come) {
@@ -122,6 +145,16 @@ Decoded DecodeKey(const char* bytes, std::size_t length, bool more_may_come) {
   return Plain(27);
 }
 
+bool DumbTerminal() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strcmp(term, "dumb") == 0;
+}
+
+bool TermTakesEscapes() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && !DumbTerminal();
+}
+
 bool EnterRawMode() {
   if (terminal.Raw) return true;
   termios settings{};
@@ -129,6 +162,7 @@ bool EnterRawMode() {
   terminal.Saved = settings;
   if (!terminal.HookAdded) {
     AddExitHook(RestoreTerminal);
+    AddSuspendHooks(SuspendRawMode, ResumeRawMode);
     terminal.HookAdded = true;
   }
   // ISIG stays: Ctrl-C raises SIGINT, which is Ctrl-Break, also while the program
@@ -140,17 +174,17 @@ bool EnterRawMode() {
   settings.c_cc[VQUIT] = _POSIX_VDISABLE;
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
+  terminal.RawSettings = settings;
   terminal.Raw = 1;
-  while (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0 && errno == EINTR) {
-  }
+  SetSettings(settings);
   return true;
 }
 
 void RestoreTerminal() {
+  terminal.Suspended = 0;  // on the way out nothing takes the terminal again
   if (!terminal.Raw) return;
   terminal.Raw = 0;
-  while (tcsetattr(STDIN_FILENO, TCSANOW, &terminal.Saved) != 0 && errno == EINTR) {
-  }
+  SetSettings(terminal.Saved);
 }
 
 }  // namespace viereck::platform

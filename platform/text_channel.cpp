@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "line_edit.h"
 
 namespace viereck::platform {
 namespace {
@@ -223,7 +224,7 @@ void OsTextPort::Close() {
 }
 
 void AssignText(TextChannel& channel, std::string_view name) {
-  std::size_t length = std::min(name.size(), TextChannel::kNameCapacity);
+  std::size_t length = WholeCharacters(name, TextChannel::kNameCapacity);  // no half character in a file name
   std::memcpy(channel.Name, name.data(), length);
   channel.Name[length] = '\0';
 }

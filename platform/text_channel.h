@@ -67,7 +67,8 @@ struct TextChannel {
   std::size_t Count;
 };
 
-// Binds the first 79 characters of `name`. The channel must be closed.
+// Binds the first 79 bytes of `name`, fewer where a UTF-8 character would be cut or
+// left incomplete. The channel must be closed.
 void AssignText(TextChannel& channel, std::string_view name);
 // Opens for writing (a file is emptied or created), closing an open channel first
 // (flushed). Returns 0 or the error number of the closing or the opening.

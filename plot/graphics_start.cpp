@@ -34,7 +34,9 @@ void StartGraphics(int16_t driver, int16_t mode, std::string_view path) {
 void StartGraphicsAuto(std::string_view path) { StartGraphics(0, 0, path); }
 
 void WaitForKey() {
-  while (platform::KeyAvailable()) platform::ReadKeyChar();
+  // Only what was typed before the picture was complete: input that never ends must not
+  // keep the picture from ending.
+  platform::DiscardTypedAhead();
   // ReadKeyChar waits for the key itself, and returns at once when no key can come.
   platform::ReadKeyChar();
 }

@@ -41,6 +41,7 @@ constexpr RunSettings kSettings = {VIERECK_PLOT_CHANNEL, VIERECK_PLOTTER_ON != 0
 constexpr Real kTickHalfLength = 0.1L, kMinorSpacing = 1.0L, kMajorSpacing = 10.0L;
 
 void ModuleStartUp() {
+  platform::GuardStandardDescriptors();
   platform::InstallFaultTraps();
   platform::StartConsole();
   plot::PlotOutputInit();

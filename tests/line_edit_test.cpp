@@ -95,5 +95,42 @@ TEST(LineEditTest, FittingLengthKeepsCharactersWhole) {
   EXPECT_EQ(FittingLength(line, 80), 5u);
 }
 
+TEST(LineEditTest, FittingLengthDropsACharacterLeftIncompleteAtTheEnd) {
+  EditLine line{};
+  for (char c : std::string("ab\xc3")) EditKey(line, {c, 0});  // Enter came after the lead byte
+  ASSERT_EQ(line.Length, 3u);
+  EXPECT_EQ(FittingLength(line, 255), 2u);
+}
+
+// The cut of a name: never inside a character, never after a lead byte whose
+// character is not all there; bytes that are no UTF-8 stay as they are.
+TEST(LineEditTest, WholeCharactersCutsAtACharacterBoundary) {
+  const std::string a78(78, 'a');
+  struct Case {
+    std::string Text;
+    std::size_t Capacity;
+    std::size_t Expected;
+  } cases[] = {
+      {a78 + "\xc3\xa4" "b", 79, 78},      // the name: 78 a, a-umlaut, b
+      {a78 + "b\xc3\xa4", 79, 79},         // the cut falls before the a-umlaut
+      {a78 + "\xc3\xa4", 80, 80},          // all of it fits
+      {"x\xe2\x82\xac", 3, 1},            // the euro sign, three bytes, cut after two
+      {"x\xf0\x9f\x98\x80", 4, 1},       // four bytes cut after three
+      {"x\xf0\x9f\x98\x80", 5, 5},
+      {"ab\xc3", 255, 2},                   // a lead byte alone at the end
+      {"ab\xe2\x82", 255, 2},              // two of three bytes at the end
+      {"ab\xe4", 255, 2},                   // Latin-1 a-umlaut: a lead byte for UTF-8
+      {"ab\xe4\xe4", 255, 2},               // two of them
+      {"a\x80\x80\x80\x80" "b", 3, 3},      // stray follow bytes: no character to keep whole
+      {"\xff\xfe", 1, 1},                  // no UTF-8 at all
+      {"", 79, 0},
+      {"COM1", 79, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Text) + " in " + std::to_string(c.Capacity));
+    EXPECT_EQ(WholeCharacters(c.Text, c.Capacity), c.Expected);
+  }
+}
+
 }  // namespace
 }  // namespace viereck::platform

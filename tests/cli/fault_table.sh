@@ -117,4 +117,172 @@ done
 tail -c 8 out.txt | grep -q 'ok' || { echo "FAIL: the second character of the key reached the report's line"; tail -c 20 out.txt | od -c; fail=1; }
 tail -c 8 out.txt | grep -q 'Hok' && { echo "FAIL: the key's code was typed into the line"; fail=1; }
 { sleep 0.5; printf 'k'; sleep 0.3; head -c 10000 /dev/zero | tr '\0' 'x'; printf '\r'; } | row "10,000 characters at the prompt" 0 - "$bin"
+
+# --- Input that never ends, signals, a stop from outside, closed descriptors, the cut
+# of a typed name, a dumb terminal. Terminal rows run in tmux and compare `stty -g` and
+# the alternate screen before and after; with valgrind, some rows run under it too.
+report_first() {  # NAME: out.txt starts with the whole report
+  cmp -s -n "$(wc -c <"$golden/report.txt")" out.txt "$golden/report.txt" || { echo "FAIL: $1: not the whole report"; fail=1; }
+}
+yes '' | row "input yes ''" 0 - "$bin"
+report_first "input yes ''"
+yes | row "input yes" 0 - "$bin"
+report_first "input yes"
+# /dev/zero never sends an Enter: the report comes whole and its line waits, as
+# `head -n 1 </dev/zero` would; the picture's key wait does not hang.
+"$bin" </dev/zero >out.txt 2>err.txt &
+zero=$!
+for _ in $(seq 200); do grep -q 'Flaeche mit Dreiecken' out.txt && break; sleep 0.05; done
+kill -TERM "$zero"; wait "$zero"
+[ $? -eq 143 ] || { echo "FAIL: input /dev/zero: not waiting at the report's line"; fail=1; }
+cmp -s out.txt "$golden/report.txt" || { echo "FAIL: input /dev/zero: the report"; fail=1; }
+
+# Closed descriptors: input closed is input at its end; output closed still fails.
+row "input and standard error closed" 0 "Flaeche mit Dreiecken    :  194.6" "$bin" <&- 2>&-
+timeout 30 "$bin" </dev/null >&- 2>err.txt
+[ $? -eq 101 ] && grep -q '^Runtime error 101 at ConsoleWrite\.' err.txt || { echo "FAIL: output closed: not 101"; fail=1; }
+# Input closed with a display: descriptor 0 is /dev/null, not the X connection; the
+# window's key ends the picture and the run ends normally.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null &&
+  [ -f "$(dirname "$bin")/../lib/viereck/viereck-window.so" ]; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.05; done
+  LSAN_OPTIONS="suppressions=$(dirname "$0")/sdl_leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+    DISPLAY=:$(cat display.txt) VIERECK_GRAPHICS=auto "$bin" <&- >out.txt 2>err.txt &
+  run=$!
+  for _ in $(seq 200); do window=$(DISPLAY=:$(cat display.txt) xdotool search --name '^Viereck$' 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.05; done
+  [ "$(readlink "/proc/$run/fd/0")" = /dev/null ] || { echo "FAIL: closed input with a display: descriptor 0 is $(readlink "/proc/$run/fd/0")"; fail=1; }
+  DISPLAY=:$(cat display.txt) xdotool windowfocus --sync "$window" key x 2>/dev/null
+  for _ in $(seq 200); do kill -0 "$run" 2>/dev/null || break; sleep 0.05; done
+  kill "$run" 2>/dev/null
+  wait "$run"
+  code=$?
+  [ $code -eq 0 ] && report_first "closed input with a display" || { echo "FAIL: closed input with a display: exit $code"; fail=1; }
+  kill "$xvfb"; wait "$xvfb" 2>/dev/null
+fi
+
+# The typed name's 79-byte cut keeps characters whole; a lead byte at the end goes.
+a78=$(printf 'a%.0s' $(seq 78))
+plot_row "a 79-byte cut inside a-umlaut" "${a78}äb" 0 -
+[ -s "$a78" ] && [ "$(ls | grep -c "^$a78")" -eq 1 ] || { echo "FAIL: the cut name: $(ls | grep -a "^$a78" | od -c | tail -2)"; fail=1; }
+plot_row "a lead byte at the end of the name" "$(printf 'lead\xc3')" 0 -
+[ -s lead ] || { echo "FAIL: the name ending in a lead byte: $(ls | grep -a "^lead" | od -c | head -1)"; fail=1; }
+
+# A dumb terminal (script gives the run a real one): no escape sequence at all.
+if command -v script >/dev/null; then
+  for driver in terminal auto; do
+    { sleep 1; printf x; sleep 0.5; printf '\r'; } |
+      timeout 30 script -qfec "env -u DISPLAY -u WAYLAND_DISPLAY TERM=dumb VIERECK_GRAPHICS=$driver '$bin'" typescript >/dev/null
+    code=$?
+    [ $code -eq 0 ] || { echo "FAIL: TERM=dumb, $driver: exit $code"; fail=1; }
+    grep -q 'Flaeche mit Dreiecken' typescript || { echo "FAIL: TERM=dumb, $driver: no report"; fail=1; }
+    [ "$(tr -cd '\033' <typescript | wc -c)" -eq 0 ] || { echo "FAIL: TERM=dumb, $driver: escape sequences written"; fail=1; }
+    want=0; [ $driver = terminal ] && want=1
+    [ "$(grep -c 'no picture: terminal: TERM=dumb' typescript)" -eq $want ] || { echo "FAIL: TERM=dumb, $driver: the reason"; fail=1; }
+  done
+fi
+
+# Signals that end the process, and SIGTSTP/SIGCONT, on the terminal picture in tmux.
+if command -v tmux >/dev/null && command -v python3 >/dev/null; then
+  tsock=viereck-faults-$$
+  tm() { tmux -L "$tsock" "$@"; }
+  tflag() { tm display -p -t faults "#{$1}"; }
+  until_true() { for _ in $(seq 200); do eval "$1" && return 0; sleep 0.05; done; return 1; }
+  tty_settings() { stty -g <"$(tm display -p -t faults '#{pane_tty}')"; }
+  tstart() {  # runs the terminal picture in a fresh pane; its pid in tpid.txt
+    tm kill-server 2>/dev/null
+    rm -f tpid.txt texit.txt tbefore.txt tafter.txt
+    tm -u new-session -d -s faults -x 100 -y 30 "ulimit -c 0; stty -g >'$work/tbefore.txt'; \
+      bash -c 'echo \$\$ >\"$work/tpid.txt\"; exec env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 LC_ALL= \
+      VIERECK_GRAPHICS=terminal \"$bin\"'; echo \$? >'$work/texit.txt'; stty -g >'$work/tafter.txt'; sleep 60"
+    until_true '[ -s tpid.txt ] && [ "$(tflag alternate_on)" = 1 ]'
+  }
+  shown() {  # braille cells on the pane: the picture is there
+    tm capture-pane -p -t faults | python3 -c 'import sys; sys.exit(sum(1 for c in sys.stdin.read() if "\u2800" < c < "\u2900") < 100)'
+  }
+  restored() { [ "$(tflag alternate_on)" = 0 ] && [ "$(tflag cursor_flag)" = 1 ]; }
+  for sig in USR1 USR2 ALRM VTALRM PROF XCPU IO PWR SYS TRAP TERM HUP QUIT; do
+    tstart || { echo "FAIL: SIG$sig: no picture"; fail=1; continue; }
+    kill -s "$sig" "$(cat tpid.txt)"
+    until_true '[ -s tafter.txt ]'
+    want=$((128 + $(kill -l "$sig")))
+    [ "$(cat texit.txt 2>/dev/null)" = $want ] || { echo "FAIL: SIG$sig: exit $(cat texit.txt 2>/dev/null), want $want"; fail=1; }
+    cmp -s tbefore.txt tafter.txt || { echo "FAIL: SIG$sig: stty -g differs after"; fail=1; }
+    restored || { echo "FAIL: SIG$sig: alternate screen $(tflag alternate_on), cursor $(tflag cursor_flag)"; fail=1; }
+  done
+  # SIGTSTP with no job-control parent: the system discards the stop; the picture and
+  # raw mode stay, and the key still ends the picture.
+  if tstart && until_true shown; then
+    raw=$(tty_settings)
+    kill -TSTP "$(cat tpid.txt)"
+    sleep 0.2
+    [ "$(tflag alternate_on)" = 1 ] && [ "$(tty_settings)" = "$raw" ] || { echo "FAIL: SIGTSTP discarded: the terminal not taken back"; fail=1; }
+    tm send-keys -t faults x
+    until_true 'restored && tm capture-pane -p -t faults | grep -q "^Punkte:"' || { echo "FAIL: SIGTSTP discarded: no report"; fail=1; }
+  else
+    echo "FAIL: SIGTSTP discarded: no picture"; fail=1
+  fi
+  # SIGTSTP under a job-control shell: the terminal as found, stopped; fg: the picture
+  # drawn again, the key ends it, and the terminal is as found at the end.
+  tm kill-server 2>/dev/null
+  rm -f tpid.txt texit.txt tbefore.txt tafter.txt tstopped.txt go
+  cat >jobs.sh <<SCRIPT
+set -m
+ulimit -c 0
+stty -g >tbefore.txt
+bash -c 'echo \$\$ >tpid.txt; exec env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 LC_ALL= VIERECK_GRAPHICS=terminal "$bin"'
+stty -g >tstopped.txt
+until [ -e go ]; do sleep 0.05; done
+fg >/dev/null
+echo \$? >texit.txt
+stty -g >tafter.txt
+sleep 60
+SCRIPT
+  tm -u new-session -d -s faults -x 100 -y 30 -c "$work" "bash --norc --noprofile jobs.sh"
+  if until_true '[ -s tpid.txt ] && [ "$(tflag alternate_on)" = 1 ] && shown'; then
+    pid=$(cat tpid.txt)
+    kill -TSTP "$pid"
+    until_true '[ -s tstopped.txt ]' || { echo "FAIL: SIGTSTP: not stopped"; fail=1; }
+    [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ] || { echo "FAIL: SIGTSTP: state $(ps -o stat= -p "$pid")"; fail=1; }
+    restored || { echo "FAIL: SIGTSTP: alternate screen $(tflag alternate_on), cursor $(tflag cursor_flag)"; fail=1; }
+    cmp -s tbefore.txt tstopped.txt || { echo "FAIL: SIGTSTP: stty -g while stopped differs"; fail=1; }
+    touch go
+    until_true '[ "$(tflag alternate_on)" = 1 ] && [ "$(tflag cursor_flag)" = 0 ] && shown' ||
+      { echo "FAIL: fg: the picture not back"; fail=1; }
+    [ "$(tty_settings)" != "$(cat tbefore.txt)" ] || { echo "FAIL: fg: not in raw mode again"; fail=1; }
+    tm send-keys -t faults x
+    until_true 'restored && tm capture-pane -p -t faults | grep -q "^Punkte:"' || { echo "FAIL: fg: no report after the key"; fail=1; }
+    tm send-keys -t faults Enter
+    until_true '[ -s tafter.txt ]'
+    [ "$(cat texit.txt 2>/dev/null)" = 0 ] || { echo "FAIL: SIGTSTP: exit $(cat texit.txt 2>/dev/null)"; fail=1; }
+    cmp -s tbefore.txt tafter.txt || { echo "FAIL: SIGTSTP: stty -g differs at the end"; fail=1; }
+  else
+    echo "FAIL: SIGTSTP: no picture"; fail=1
+  fi
+  tm kill-server 2>/dev/null
+fi
+
+# Under valgrind: the endless input, closed descriptors, a signal, the cut name.
+if command -v valgrind >/dev/null && ! ldd "$bin" | grep -q libasan; then
+  vg=(valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect --log-file=vg.txt)
+  vg_clean() { [ ! -s vg.txt ] || { echo "FAIL: valgrind, $1:"; head -20 vg.txt; fail=1; }; }
+  yes '' | row "valgrind: input yes ''" 0 - "${vg[@]}" "$bin"; vg_clean "input yes ''"
+  row "valgrind: input and standard error closed" 0 - "${vg[@]}" "$bin" <&- 2>&-; vg_clean "descriptors closed"
+  printf '%s\r\n' "${a78}äb" >typed.txt
+  row "valgrind: the cut name" 0 - "${vg[@]}" "$plotfile" <typed.txt; vg_clean "the cut name"
+  # A signal while the picture waits for its key (blocked in poll, system call 7).
+  mkfifo vgkeys
+  ( exec 3>vgkeys; sleep 30 ) &
+  holder=$!
+  "${vg[@]}" "$bin" <vgkeys >/dev/null 2>&1 &
+  run=$!
+  for _ in $(seq 400); do [ "$(cut -d' ' -f1 "/proc/$run/syscall" 2>/dev/null)" = 7 ] && break; sleep 0.05; done
+  kill -USR1 "$run"
+  wait "$run"
+  code=$?
+  [ $code -eq $((128 + $(kill -l USR1))) ] || { echo "FAIL: valgrind, SIGUSR1: exit $code"; fail=1; }
+  vg_clean "SIGUSR1"
+  kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
+fi
 exit $fail
