@@ -26,6 +26,7 @@ constexpr int kHeight = 480;
 
 // How long a display may take to answer a new connection before it counts as hung.
 constexpr int kAnswerMs = 2000;
+constexpr int kVideoTries = 4;  // SDL's start, 20 ms apart
 
 struct WindowState {
   const ViereckWindowHost* Host;
@@ -111,7 +112,10 @@ void OnIoErrorExit(Display*, void*) {
 // A request on a window destroyed from outside fails; other failed requests are
 // SDL's own business and end nothing.
 int OnXError(Display*, XErrorEvent* error) {
-  if (window.XWindow != 0 && error->resourceid == window.XWindow) Lose("the window was destroyed");
+  // Only a window that is gone makes its requests fail as BadWindow or BadDrawable; a
+  // BadMatch (focus on a window just unmapped) is a race of no consequence.
+  bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
+  if (gone && window.XWindow != 0 && error->resourceid == window.XWindow) Lose("the window was destroyed");
   return 0;
 }
 
@@ -352,10 +356,18 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
     xlib.SetIOErrorHandler(OnIoError);
     xlib.SetErrorHandler(OnXError);  // SDL puts its own in front and passes errors on
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::snprintf(why, why_size, "window: %s", SDL_GetError());
+  // The display answered the probe, so a refusal now is a busy server turning a new
+  // connection away: SDL is given a few more tries.
+  int tries = 1;
+  while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (tries++ == kVideoTries) {
+      std::snprintf(why, why_size, "window: %s", SDL_GetError());
+      EndSdl();
+      return false;
+    }
     EndSdl();
-    return false;
+    timespec pause{0, 20 * 1000000L};
+    nanosleep(&pause, nullptr);
   }
   // Without a display SDL may settle for a driver that shows nothing.
   const char* driver = SDL_GetCurrentVideoDriver();
