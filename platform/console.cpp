@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console_internal.h"
 #include "line_edit.h"
 #include "number_text.h"
 #include "runtime_error.h"
@@ -148,9 +147,23 @@ bool AwaitKey() {
   }
 }
 
+// Whatever is still collected goes out on every way out, failures ignored: the last
+// words of a runtime error come after it. Added once a process, so it outlives
+// ResetConsole.
+constinit bool flush_hook_added = false;
+void FlushQuietly() {
+  std::size_t length = state.OutputLength;
+  state.OutputLength = 0;
+  if (length > 0) WriteAll(state.Output, length);
+}
+
 }  // namespace
 
 void ConsoleAppend(std::string_view text) {
+  if (!flush_hook_added) {
+    flush_hook_added = true;
+    AddExitHook(FlushQuietly);
+  }
   while (!text.empty()) {
     if (state.OutputLength == kOutputCapacity) ConsoleFlush();
     std::size_t n = std::min(text.size(), kOutputCapacity - state.OutputLength);
@@ -172,11 +185,6 @@ void ConsoleFlush() {
   if (length > 0 && !WriteAll(state.Output, length)) RunError(101, "ConsoleWrite");
 }
 
-void ConsoleFlushQuietly() {
-  std::size_t length = state.OutputLength;
-  state.OutputLength = 0;
-  if (length > 0) WriteAll(state.Output, length);
-}
 
 void GuardStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console_internal.h"
 
 namespace viereck::platform {
 namespace {
@@ -209,13 +208,11 @@ void RunExitHooks() {
 }
 
 void Terminate(int code) {
-  ConsoleFlushQuietly();
   RunExitHooks();
   _exit(code);
 }
 
 void RunError(int code, const char* where) {
-  ConsoleFlushQuietly();
   RunExitHooks();
   char line[320];
   int length = std::snprintf(line, sizeof line, "Runtime error %03d at %s.\r\n", code, where);

@@ -14,7 +14,12 @@ namespace viereck::platform {
 [[noreturn]] void Terminate(int code);
 
 // Runs once, last added first, on every way out. Hooks may run inside a signal
-// handler, so they use only async-signal-safe calls (write, tcsetattr).
+// handler, so they use only async-signal-safe calls (write, tcsetattr). Who adds one:
+// the console (its last collected text), raw mode (the terminal's settings), the
+// terminal picture (the alternate screen and the cursor), a picture file (its
+// temporary file). The SIGFPE handler itself goes further (it names the faulting
+// function with dladdr and the demangler, and formats the line): an arithmetic fault
+// is synchronous, in the program's own code, and the process ends right after.
 using ExitHook = void (*)();
 void AddExitHook(ExitHook hook);
 void RunExitHooks();
