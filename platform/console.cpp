@@ -12,6 +12,7 @@
 
 #include "line_edit.h"
 #include "number_text.h"
+#include "os_io.h"
 #include "runtime_error.h"
 #include "terminal.h"
 
@@ -47,26 +48,6 @@ struct ConsoleState {
 };
 constinit ConsoleState state = {};
 
-bool WriteAll(const char* text, std::size_t length) {
-  while (length > 0) {
-    ssize_t n = write(STDOUT_FILENO, text, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    text += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-long long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 void TakeKeyboard() {
   if (state.KeyboardTaken) return;
   state.KeyboardTaken = true;
@@ -101,7 +82,7 @@ void ReadBytes(int timeout_ms) {
   ssize_t n = read(STDIN_FILENO, state.Bytes + state.ByteCount, room);
   if (n > 0) {
     state.ByteCount += static_cast<std::size_t>(n);
-    state.LastBytesMs = NowMs();
+    state.LastBytesMs = MonotonicMs();
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     state.InputEnded = true;  // end of file, a hung-up terminal, or no input at all
   }
@@ -110,7 +91,7 @@ void ReadBytes(int timeout_ms) {
 // Turns the bytes read into keys. Ctrl-C (byte 3) stops the system here, ahead of
 // the keys typed before it.
 void DecodeBytes() {
-  bool more_may_come = !state.InputEnded && NowMs() - state.LastBytesMs < kSequenceWaitMs;
+  bool more_may_come = !state.InputEnded && MonotonicMs() - state.LastBytesMs < kSequenceWaitMs;
   std::size_t used = 0;
   while (used < state.ByteCount && state.KeyCount < kKeyCapacity) {
     Decoded d = DecodeKey(state.Bytes + used, state.ByteCount - used, more_may_come);
@@ -137,7 +118,7 @@ bool AwaitKey() {
     if (state.InputEnded && state.ByteCount == 0 && state.Pump == nullptr) return false;
     int timeout = -1;
     if (state.ByteCount > 0)  // a sequence begun: wait for the rest, not longer
-      timeout = static_cast<int>(std::max(1LL, kSequenceWaitMs - (NowMs() - state.LastBytesMs)));
+      timeout = static_cast<int>(std::max(1LL, kSequenceWaitMs - (MonotonicMs() - state.LastBytesMs)));
     if (state.Pump != nullptr) {
       state.Pump();
       if (state.KeyCount > 0) return true;
@@ -154,7 +135,7 @@ constinit bool flush_hook_added = false;
 void FlushQuietly() {
   std::size_t length = state.OutputLength;
   state.OutputLength = 0;
-  if (length > 0) WriteAll(state.Output, length);
+  if (length > 0) WriteAll(STDOUT_FILENO, state.Output, length);
 }
 
 }  // namespace
@@ -182,7 +163,7 @@ void ConsoleAppend(Fixed number) {
 void ConsoleFlush() {
   std::size_t length = state.OutputLength;
   state.OutputLength = 0;
-  if (length > 0 && !WriteAll(state.Output, length)) RunError(101, "ConsoleWrite");
+  if (length > 0 && !WriteAll(STDOUT_FILENO, state.Output, length)) RunError(101, "ConsoleWrite");
 }
 
 

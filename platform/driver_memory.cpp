@@ -24,7 +24,7 @@ constinit TraceState trace = {};
 void FlushTrace() {
   std::size_t length = trace.Length;
   trace.Length = 0;
-  if (!WriteAllTo(trace.Fd, trace.Buffer, length)) RunError(101, "GraphTrace");
+  if (!WriteDriverFile(trace.Fd, trace.Buffer, length)) RunError(101, "GraphTrace");
 }
 
 bool OpenTrace(std::string_view path, DriverFailure& why) {

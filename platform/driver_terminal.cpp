@@ -15,12 +15,12 @@
 #include <cstring>
 
 #include "console.h"
-#include "file_sink.h"
 #include "graph_driver.h"
 #include "runtime_error.h"
 #include "terminal.h"
 #include "terminal_picture.h"
 #include "terminal_query.h"
+#include "os_io.h"
 
 namespace viereck::platform {
 namespace {
@@ -63,7 +63,7 @@ constinit PictureState terminal = {};
 void Leave() {
   if (terminal.Entered) {
     terminal.Entered = 0;
-    WriteAllTo(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
+    WriteAll(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
   }
 }
 
@@ -80,13 +80,13 @@ void Resume() {
   if (terminal.Suspended) {
     terminal.Suspended = 0;
     terminal.Entered = 1;
-    WriteAllTo(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
+    WriteAll(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
   }
   if (terminal.Entered) terminal.Resized = 1;
 }
 
 void Flush(Output& out) {
-  WriteAllTo(STDOUT_FILENO, out.Data, out.Length);
+  WriteAll(STDOUT_FILENO, out.Data, out.Length);
   out.Length = 0;
 }
 
@@ -216,7 +216,7 @@ bool Open(std::string_view argument, DriverFailure& why) {
   SetWaitHook(RedrawIfResized);
   ConsoleFlush();
   terminal.Entered = 1;
-  WriteAllTo(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
+  WriteAll(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
   terminal.Kind = ChooseKind(argument);
   return true;
 }

@@ -20,6 +20,7 @@
 #include "console.h"
 #include "runtime_error.h"
 #include "text_channel.h"
+#include "os_io.h"
 
 namespace viereck::platform {
 namespace {
@@ -165,16 +166,9 @@ bool PlaceDriverFile() {
   return true;
 }
 
-bool WriteAllTo(int fd, const char* bytes, std::size_t length) {
+bool WriteDriverFile(int fd, const char* bytes, std::size_t length) {
   if (file.SharesOutput && fd == file.Fd) ConsoleFlush();
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return WriteAll(fd, bytes, length);
 }
 
 }  // namespace viereck::platform

@@ -12,8 +12,9 @@ namespace viereck::platform {
 
 // Opens `path` for writing, anew; on failure says why, naming the driver.
 int CreateDriverFile(const char* driver, std::string_view path, DriverFailure& why);
-// Writes everything; false when the file cannot take it.
-bool WriteAllTo(int fd, const char* bytes, std::size_t length);
+// Writes everything to the driver's file, after what the console holds when the file
+// is standard output's own; false when the file cannot take it.
+bool WriteDriverFile(int fd, const char* bytes, std::size_t length);
 // After the driver has closed the file it wrote completely: puts it in place of the
 // old one. False when that fails.
 bool PlaceDriverFile();

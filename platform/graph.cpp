@@ -12,6 +12,7 @@
 #include "graph_driver.h"
 #include "graph_testing.h"
 #include "number_text.h"
+#include "os_io.h"
 #include "runtime_error.h"
 #include "surface.h"
 #include "terminal.h"
@@ -58,16 +59,10 @@ struct TraceLine {
 bool Recording() { return state.Driver != nullptr && state.Driver->Note != nullptr; }
 void Note(const TraceLine& line) { state.Driver->Note(line.View()); }
 
-long long NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 void Show() {
   state.Dirty = false;
   state.Driver->Present(state.Screen);
-  state.LastShown = NowMs();
+  state.LastShown = MonotonicMs();
 }
 
 // Set as the console's key pump while the surface waits to be shown or the driver has a
@@ -88,7 +83,7 @@ void Drawn() {
   if (state.Driver->Present == nullptr) return;
   state.Dirty = true;
   SetKeyPump(Pump);
-  if (NowMs() - state.LastShown >= state.Driver->FrameMs) Show();
+  if (MonotonicMs() - state.LastShown >= state.Driver->FrameMs) Show();
 }
 
 void NeedGraphics() {
@@ -227,7 +222,7 @@ void InitGraph(int16_t& driver, int16_t& mode, std::string_view) {
   Blacken();
   // The first frame waits like any other: a picture drawn at once is shown once, whole.
   state.Dirty = false;
-  state.LastShown = NowMs();
+  state.LastShown = MonotonicMs();
   if (state.Driver->PumpKeys != nullptr) SetKeyPump(Pump);
 }
 

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os_io.h"
+
 
 namespace viereck::platform {
 namespace {
@@ -25,23 +27,11 @@ constinit SuspendHook resume_hooks[kMaxHooks] = {};
 constinit volatile sig_atomic_t suspend_count = 0;
 constexpr int kTrappedFaults = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
 
-void WriteAllTo(int fd, const char* text, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, text, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text += n;
-    length -= static_cast<size_t>(n);
-  }
-}
-
 // The console line goes to standard output; when that cannot take it (the very
 // failure being reported, say), standard error gets it instead.
 void WriteFinalLine(const char* text, size_t length) {
   ssize_t n = write(STDOUT_FILENO, text, length);
-  if (n != static_cast<ssize_t>(length)) WriteAllTo(STDERR_FILENO, text, length);
+  if (n != static_cast<ssize_t>(length)) WriteAll(STDERR_FILENO, text, length);
 }
 
 int FaultCode(int si_code) {

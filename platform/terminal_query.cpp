@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "file_sink.h"
+#include "os_io.h"
 
 namespace viereck::platform {
 namespace {
@@ -53,12 +53,6 @@ bool TakeCsi(const char* bytes, std::size_t length, TerminalReplies& replies) {
 }
 
 }  // namespace
-
-long long MonotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 std::size_t WriteQueries(char* into, std::size_t capacity, bool with_size) {
   // The kitty query: a one-pixel image that is only checked (a=q), never kept.
@@ -137,7 +131,7 @@ std::size_t TakeReplies(const char* bytes, std::size_t length, bool more_may_com
 std::size_t AskTerminal(int bound_ms, bool with_size, TerminalReplies& replies, char* keys, std::size_t room) {
   char queries[96];
   std::size_t n = WriteQueries(queries, sizeof queries, with_size);
-  if (!WriteAllTo(STDOUT_FILENO, queries, n)) return 0;
+  if (!WriteAll(STDOUT_FILENO, queries, n)) return 0;
   const long long deadline = MonotonicMs() + bound_ms;
   char bytes[256];
   std::size_t count = 0, key_count = 0, used = 0;

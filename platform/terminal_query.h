@@ -31,7 +31,4 @@ std::size_t TakeReplies(const char* bytes, std::size_t length, bool more_may_com
 // The keys typed meanwhile go to `keys` (capacity `room`); returns how many.
 std::size_t AskTerminal(int bound_ms, bool with_size, TerminalReplies& replies, char* keys, std::size_t room);
 
-// Milliseconds on the monotonic clock, for the bounds of the waits.
-long long MonotonicMs();
-
 }  // namespace viereck::platform

@@ -49,7 +49,7 @@ TEST_F(FileSinkTest, TheOldFileStandsUntilTheNewOneIsPlaced) {
   DriverFailure why{};
   int fd = CreateDriverFile("png", Path("picture"), why);
   ASSERT_GE(fd, 0) << why.Text;
-  ASSERT_TRUE(WriteAllTo(fd, "new", 3));
+  ASSERT_TRUE(WriteDriverFile(fd, "new", 3));
   EXPECT_EQ(Contents("picture"), "the old picture");
   EXPECT_NE(Entries(), "picture ") << "the new file is written under a name of its own";
   ASSERT_EQ(close(fd), 0);
@@ -69,7 +69,7 @@ TEST_F(FileSinkTest, AnUnfinishedFileIsRemovedOnTheWayOut) {
       {
         DriverFailure why{};
         int fd = CreateDriverFile("trace", Path("trace"), why);
-        if (fd < 0 || !WriteAllTo(fd, "half", 4)) _exit(2);
+        if (fd < 0 || !WriteDriverFile(fd, "half", 4)) _exit(2);
         RunError(101, "GraphTrace");
       },
       testing::ExitedWithCode(101), "");
@@ -84,7 +84,7 @@ TEST_F(FileSinkTest, ALinkKeepsPointingAtThePicture) {
   DriverFailure why{};
   int fd = CreateDriverFile("png", Path("link"), why);
   ASSERT_GE(fd, 0) << why.Text;
-  ASSERT_TRUE(WriteAllTo(fd, "new", 3));
+  ASSERT_TRUE(WriteDriverFile(fd, "new", 3));
   ASSERT_EQ(close(fd), 0);
   ASSERT_TRUE(PlaceDriverFile());
   struct stat info {};
