@@ -13,6 +13,7 @@
 #include "line_edit.h"
 #include "number_text.h"
 #include "os_io.h"
+#include "run_environment.h"
 #include "runtime_error.h"
 #include "terminal.h"
 
@@ -282,7 +283,7 @@ std::size_t ConsoleReadLn(char* into, std::size_t capacity) {
 void ConsoleReadLn() { ConsoleReadLn(nullptr, 0); }
 
 void ClearScreen() {
-  if (isatty(STDOUT_FILENO) && !DumbTerminal()) ConsoleWrite("\x1b[H\x1b[2J");
+  if (isatty(STDOUT_FILENO) && !DumbTerminal(Environment())) ConsoleWrite("\x1b[H\x1b[2J");
 }
 
 }  // namespace viereck::platform

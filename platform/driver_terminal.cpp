@@ -21,6 +21,7 @@
 #include "terminal_picture.h"
 #include "terminal_query.h"
 #include "os_io.h"
+#include "run_environment.h"
 
 namespace viereck::platform {
 namespace {
@@ -90,27 +91,9 @@ void Flush(Output& out) {
   out.Length = 0;
 }
 
-bool Contains(const char* text, const char* part) {
-  for (; *text != '\0'; ++text)
-    if (strncasecmp(text, part, std::strlen(part)) == 0) return true;
-  return false;
-}
-
-// The locale as the C library would take it from the environment.
-bool LocaleIsUtf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return Contains(value, "utf-8") || Contains(value, "utf8");
-  }
-  return false;
-}
-
-ColorMode ColorsWanted() {
-  const char* no_color = std::getenv("NO_COLOR");
-  if (no_color != nullptr && *no_color != '\0') return ColorMode::None;
-  const char* colors = std::getenv("COLORTERM");
-  bool true_color = colors != nullptr && (std::strcmp(colors, "truecolor") == 0 || std::strcmp(colors, "24bit") == 0);
-  return true_color ? ColorMode::TrueColor : ColorMode::Ansi16;
+ColorMode ColorsWanted(const RunEnvironment& environment) {
+  if (environment.NoColor) return ColorMode::None;
+  return environment.TrueColor ? ColorMode::TrueColor : ColorMode::Ansi16;
 }
 
 // The keys typed while the terminal was asked, handed to the console in order.
@@ -199,8 +182,8 @@ bool Open(std::string_view argument, DriverFailure& why) {
     Explain(why, "terminal: standard output is not a terminal");
     return false;
   }
-  terminal.Utf8 = LocaleIsUtf8();
-  terminal.Colors = ColorsWanted();
+  terminal.Utf8 = Environment().Utf8;
+  terminal.Colors = ColorsWanted(Environment());
   terminal.TextCount = 0;
   terminal.KittyReduce = 0;
   terminal.Out = {terminal.Bytes, sizeof terminal.Bytes, 0, Flush};

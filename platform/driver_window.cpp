@@ -15,6 +15,7 @@
 #include "graph_driver.h"
 #include "runtime_error.h"
 #include "window_module.h"
+#include "run_environment.h"
 
 namespace viereck::platform {
 namespace {
@@ -139,9 +140,7 @@ bool Open(std::string_view, DriverFailure& why) {
   return false;
 #else
   // Without either a display is not there, and SDL is not even loaded.
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+  if (!Environment().HasDisplay) {
     Explain(why, "window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     return false;
   }

@@ -13,6 +13,7 @@
 #include "graph_testing.h"
 #include "number_text.h"
 #include "os_io.h"
+#include "run_environment.h"
 #include "runtime_error.h"
 #include "surface.h"
 #include "terminal.h"
@@ -124,52 +125,68 @@ bool Try(const GraphDriver& driver, std::string_view argument, DriverFailure& wh
 bool OpenChosenDriver() {
   DriverFailure why{};
   if (state.TestDriver != nullptr) return Try(*state.TestDriver, {}, why);
-  const char* value = std::getenv("VIERECK_GRAPHICS");
-  std::string_view choice = value != nullptr ? value : "";
-  if (choice.empty() || choice == "auto") {
-    if (Try(kWindowDriver, {}, why)) return true;
-    if (why.Tell) SayNoWindow(why.Text);
-    if (isatty(STDOUT_FILENO) && TermTakesEscapes() && Try(kTerminalDriver, {}, why)) return true;
-    return Try(kOffscreenDriver, {}, why);
-  }
-  std::string_view name = choice.substr(0, choice.find(':'));
-  std::string_view argument = name.size() < choice.size() ? choice.substr(name.size() + 1) : std::string_view{};
+  const RunEnvironment& environment = Environment();
+  const DriverChoice choice = ChooseDriver(environment);
   const GraphDriver* driver = nullptr;
-  if (choice == "window") driver = &kWindowDriver;
-  if (name == "terminal") driver = &kTerminalDriver;  // terminal:sixel|kitty|braille forces one
-  if (choice == "offscreen") driver = &kOffscreenDriver;
-  if (name == "trace" && name.size() < choice.size()) driver = &kTraceDriver;
-  if (name == "png" && name.size() < choice.size()) {
+  switch (choice.Kind) {
+    case DriverKind::Auto:
+      if (Try(kWindowDriver, {}, why)) return true;
+      if (why.Tell) SayNoWindow(why.Text);
+      if (isatty(STDOUT_FILENO) && TermTakesEscapes(environment) && Try(kTerminalDriver, {}, why)) return true;
+      return Try(kOffscreenDriver, {}, why);
+    case DriverKind::Window: driver = &kWindowDriver; break;
+    case DriverKind::Terminal: driver = &kTerminalDriver; break;
+    case DriverKind::Offscreen: driver = &kOffscreenDriver; break;
+    case DriverKind::Trace: driver = &kTraceDriver; break;
+    case DriverKind::Png:
 #if VIERECK_HAVE_PNG
-    driver = &kPngDriver;
+      driver = &kPngDriver;
+      break;
 #else
-    SayWhy("png: this viereck was built without libpng");
-    return false;
+      SayWhy("png: this viereck was built without libpng");
+      return false;
 #endif
+    case DriverKind::DumbTerminal: {
+      // Not one escape sequence for a dumb terminal; the run goes on, its keys still read.
+      ssize_t written = write(STDERR_FILENO, kDumbTerminal, sizeof kDumbTerminal - 1);
+      (void)written;
+      return Try(kOffscreenDriver, {}, why);
+    }
+    case DriverKind::NoHardware:
+      return false;
+    case DriverKind::Unknown:
+      Explain(why,
+              "VIERECK_GRAPHICS=%.*s is not a driver (auto, window, terminal[:sixel|kitty|braille], png:FILE, "
+              "trace:FILE, offscreen, none)",
+              static_cast<int>(choice.Argument.size() < 100 ? choice.Argument.size() : 100), choice.Argument.data());
+      SayWhy(why.Text);
+      return false;
   }
-  if (driver == nullptr) {
-    Explain(why, "VIERECK_GRAPHICS=%.*s is not a driver (auto, window, terminal[:sixel|kitty|braille], png:FILE, trace:FILE, offscreen, none)",
-            static_cast<int>(choice.size() < 100 ? choice.size() : 100), choice.data());
-    SayWhy(why.Text);
-    return false;
-  }
-  if (driver == &kTerminalDriver && DumbTerminal()) {
-    // Not one escape sequence for a dumb terminal; the run goes on, its keys still read.
-    ssize_t written = write(STDERR_FILENO, kDumbTerminal, sizeof kDumbTerminal - 1);
-    (void)written;
-    return Try(kOffscreenDriver, {}, why);
-  }
-  if (Try(*driver, argument, why)) return true;
+  if (Try(*driver, choice.Argument, why)) return true;
   SayWhy(why.Text);
   return false;
 }
 
-bool NoHardware() {
-  const char* value = std::getenv("VIERECK_GRAPHICS");
-  return state.TestDriver == nullptr && value != nullptr && std::strcmp(value, "none") == 0;
-}
+bool NoHardware() { return state.TestDriver == nullptr && ChooseDriver(Environment()).Kind == DriverKind::NoHardware; }
 
 }  // namespace
+
+DriverChoice ChooseDriver(const RunEnvironment& environment) {
+  const std::string_view choice = environment.Graphics;
+  if (choice.empty() || choice == "auto") return {DriverKind::Auto, {}};
+  const std::string_view name = choice.substr(0, choice.find(':'));
+  const bool has_argument = name.size() < choice.size();
+  const std::string_view argument = has_argument ? choice.substr(name.size() + 1) : std::string_view{};
+  if (choice == "window") return {DriverKind::Window, {}};
+  if (choice == "offscreen") return {DriverKind::Offscreen, {}};
+  if (choice == "none") return {DriverKind::NoHardware, {}};
+  // terminal:sixel|kitty|braille forces one kind of terminal picture.
+  if (name == "terminal")
+    return DumbTerminal(environment) ? DriverChoice{DriverKind::DumbTerminal, {}} : DriverChoice{DriverKind::Terminal, argument};
+  if (name == "trace" && has_argument) return {DriverKind::Trace, argument};
+  if (name == "png" && has_argument) return {DriverKind::Png, argument};
+  return {DriverKind::Unknown, choice};
+}
 
 void Explain(DriverFailure& why, const char* format, ...) {
   va_list arguments;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "run_environment.h"
 #include "surface.h"
 
 namespace viereck::platform {
@@ -31,6 +32,16 @@ struct GraphDriver {
   // terminal picture writes them as characters).
   void (*Text)(int16_t x, int16_t y, std::string_view text, uint8_t color) = nullptr;
 };
+
+// Which driver the run's environment asks for. Auto is settled by trying (a window, the
+// terminal, memory); the others name one driver, with what follows "name:" as its
+// argument; Unknown carries the whole bogus value.
+enum class DriverKind : uint8_t { Auto, Window, Terminal, Offscreen, Trace, Png, NoHardware, DumbTerminal, Unknown };
+struct DriverChoice {
+  DriverKind Kind;
+  std::string_view Argument;
+};
+DriverChoice ChooseDriver(const RunEnvironment& environment);
 
 extern const GraphDriver kOffscreenDriver;
 extern const GraphDriver kTraceDriver;

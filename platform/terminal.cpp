@@ -145,16 +145,6 @@ Decoded DecodeKey(const char* bytes, std::size_t length, bool more_may_come) {
   return Plain(27);
 }
 
-bool DumbTerminal() {
-  const char* term = std::getenv("TERM");
-  return term != nullptr && std::strcmp(term, "dumb") == 0;
-}
-
-bool TermTakesEscapes() {
-  const char* term = std::getenv("TERM");
-  return term != nullptr && *term != '\0' && !DumbTerminal();
-}
-
 bool EnterRawMode() {
   if (terminal.Raw) return true;
   termios settings{};

@@ -37,12 +37,6 @@ struct Decoded {
 // Ignored too.
 Decoded DecodeKey(const char* bytes, std::size_t length, bool more_may_come);
 
-// TERM=dumb: a terminal that takes no escape sequences (an editor's shell buffer, a
-// CI log). Nothing the program writes to it may hold one.
-bool DumbTerminal();
-// The terminal named by TERM takes escape sequences: TERM is set and not dumb. An
-// unset TERM names no terminal, so nothing is drawn there unless asked for by name.
-bool TermTakesEscapes();
 
 // Standard input, when it is a terminal, goes into raw mode: no echo, no line
 // buffering, CR not translated; Ctrl-C still raises SIGINT, Ctrl-Z and Ctrl-\ are plain

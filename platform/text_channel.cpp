@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "run_environment.h"
 #include "line_edit.h"
 
 namespace viereck::platform {
@@ -90,16 +91,6 @@ int FileOpenError(int errno_value, const char* name) {
   return OldPlatformError(ENOENT, kAccessDenied);
 }
 
-// False when the path does not fit: it cannot name anything.
-bool CopyPath(char* into, std::size_t capacity, const char* from) {
-  std::size_t length = std::strlen(from);
-  bool fits = length < capacity;
-  if (!fits) length = 0;
-  std::memcpy(into, from, length);
-  into[length] = '\0';
-  return fits;
-}
-
 }  // namespace
 
 TextTarget TargetOf(std::string_view name) {
@@ -147,7 +138,6 @@ int OsTextPort::Open(TextTarget target, const char* name) {
   target_ = target;
   fd_ = -1;
   shares_output_ = false;
-  port_name_too_long_ = false;
   // A name for the file standard output already writes (/dev/stdout, or the file the
   // output is redirected into) goes through standard output, at its offset: opened
   // anew it would be emptied and overwritten by two writers.
@@ -163,10 +153,7 @@ int OsTextPort::Open(TextTarget target, const char* name) {
     }
     case TextTarget::SerialPort:
     case TextTarget::ParallelPort: {
-      const char* variable = target == TextTarget::SerialPort ? "VIERECK_COM1" : "VIERECK_LPT1";
-      const char* path = std::getenv(variable);
-      if (path == nullptr) path = target == TextTarget::SerialPort ? "/dev/ttyS0" : "/dev/lp0";
-      port_name_too_long_ = !CopyPath(port_path_, kPathCapacity, path);
+      port_path_ = target == TextTarget::SerialPort ? Environment().Com1Path : Environment().Lpt1Path;
       takes_groups_ = true;
       return 0;
     }
@@ -190,7 +177,6 @@ int OsTextPort::Write(const char* bytes, std::size_t length) {
     // not wait for its carrier. A port is never created: a missing node is a device
     // that is not there. A plain file in its place holds the one stream of this run,
     // unless it is standard output's file, which is written where it stands.
-    if (port_name_too_long_) return OldPlatformError(ENAMETOOLONG, kDeviceWriteFault);
     if (SameFileAsStandardOutput(port_path_)) {
       fd_ = STDOUT_FILENO;
       shares_output_ = true;

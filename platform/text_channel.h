@@ -45,13 +45,11 @@ class OsTextPort final : public TextPort {
   void Close() override;
 
  private:
-  static constexpr std::size_t kPathCapacity = 4096;
   int fd_ = -1;
   TextTarget target_ = TextTarget::File;
   bool takes_groups_ = false;
   bool shares_output_ = false;  // fd_ is standard output's own, never closed here
-  bool port_name_too_long_ = false;
-  char port_path_[kPathCapacity] = {};
+  const char* port_path_ = "";  // the run's environment holds it
 };
 
 struct TextChannel {

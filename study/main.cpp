@@ -1,5 +1,6 @@
 // viereck: the study of one fixed general quadrilateral ABCD, as one straight run.
 #include "platform/console.h"
+#include "platform/run_environment.h"
 #include "platform/runtime_error.h"
 #include "plot/frame.h"
 #include "plot/graphics_start.h"
@@ -42,6 +43,7 @@ constexpr Real kTickHalfLength = 0.1L, kMinorSpacing = 1.0L, kMajorSpacing = 10.
 
 void ModuleStartUp() {
   platform::GuardStandardDescriptors();
+  platform::ReadRunEnvironment();
   platform::InstallFaultTraps();
   platform::StartConsole();
   plot::PlotOutputInit();

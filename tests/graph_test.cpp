@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/graph_driver.h"
 #include "platform/graph_testing.h"
+#include "platform/run_environment.h"
 #include "platform/surface.h"
+#include "support/environment.h"
 #include "support/death.h"
 #include "support/graph_recorder.h"
 
@@ -307,6 +310,42 @@ TEST(GraphDeathTest, DrawingWithoutGraphicsMode) {
   CloseGraph();
 }
 
+// VIERECK_GRAPHICS and TERM to the driver asked for, and what follows its name.
+TEST(ChooseDriver, FromTheEnvironment) {
+  struct Case {
+    const char* graphics;
+    const char* term;
+    DriverKind kind;
+    std::string_view argument;
+  } cases[] = {
+      {"", "xterm", DriverKind::Auto, ""},
+      {"auto", "", DriverKind::Auto, ""},
+      {"window", "xterm", DriverKind::Window, ""},
+      {"window:big", "xterm", DriverKind::Unknown, "window:big"},
+      {"terminal", "xterm", DriverKind::Terminal, ""},
+      {"terminal:sixel", "xterm", DriverKind::Terminal, "sixel"},
+      {"terminal", "dumb", DriverKind::DumbTerminal, ""},
+      {"terminal:kitty", "dumb", DriverKind::DumbTerminal, ""},
+      {"terminal", "", DriverKind::Terminal, ""},  // asked for by name, TERM unset
+      {"offscreen", "dumb", DriverKind::Offscreen, ""},
+      {"none", "xterm", DriverKind::NoHardware, ""},
+      {"trace:/tmp/a:b", "", DriverKind::Trace, "/tmp/a:b"},
+      {"trace", "", DriverKind::Unknown, "trace"},
+      {"png:x.png", "", DriverKind::Png, "x.png"},
+      {"png:", "", DriverKind::Png, ""},  // the driver says a file name is needed
+      {"bogus", "", DriverKind::Unknown, "bogus"},
+      {"Window", "", DriverKind::Unknown, "Window"},
+  };
+  for (const Case& c : cases) {
+    RunEnvironment e = kEmptyEnvironment;
+    e.Graphics = c.graphics;
+    e.Term = c.term;
+    DriverChoice choice = ChooseDriver(e);
+    EXPECT_EQ(choice.Kind, c.kind) << c.graphics << " with TERM=" << c.term;
+    EXPECT_EQ(choice.Argument, c.argument) << c.graphics;
+  }
+}
+
 // The drivers chosen by VIERECK_GRAPHICS, on real files.
 class ChosenDriverTest : public testing::Test {
  protected:
@@ -317,12 +356,12 @@ class ChosenDriverTest : public testing::Test {
     folder_ = name;
   }
   void TearDown() override {
-    unsetenv("VIERECK_GRAPHICS");
+    testing_support::ClearTestEnvironment();
     ResetGraph();
     std::system(("rm -rf " + folder_).c_str());
   }
   void Start(const std::string& choice) {
-    setenv("VIERECK_GRAPHICS", choice.c_str(), 1);
+    testing_support::SetTestEnvironment("VIERECK_GRAPHICS", choice);
     int16_t driver = 0, mode = 0;
     DetectGraph(driver, mode);
     InitGraph(driver, mode, "");
@@ -348,7 +387,7 @@ TEST_F(ChosenDriverTest, TraceFile) {
 }
 
 TEST_F(ChosenDriverTest, NoneDetectsNoHardware) {
-  setenv("VIERECK_GRAPHICS", "none", 1);
+  testing_support::SetTestEnvironment("VIERECK_GRAPHICS", "none");
   int16_t driver = 3, mode = 1;
   DetectGraph(driver, mode);
   EXPECT_EQ(driver, -2);

@@ -11,6 +11,7 @@
 #include "platform/graph.h"
 #include "platform/graph_testing.h"
 #include "plot/plotter.h"
+#include "support/environment.h"
 #include "support/death.h"
 #include "support/graph_recorder.h"
 
@@ -160,10 +161,10 @@ TEST_F(GraphicsStartTest, CtrlBreakInTheKeyWaitEndsBeforeCloseGraph) {
 
 TEST_F(GraphicsStartTest, NoGraphicsHardwareStopsAtClearDevice) {
   platform::ResetGraph();
-  setenv("VIERECK_GRAPHICS", "none", 1);
+  testing_support::SetTestEnvironment("VIERECK_GRAPHICS", "none");
   EXPECT_EXIT((testing_support::StdoutToStderr(), StartGraphicsAuto("")), testing::ExitedWithCode(1),
               "^BGI Error: Graphics not initialized \\(use InitGraph\\)\r\n$");
-  unsetenv("VIERECK_GRAPHICS");
+  testing_support::ClearTestEnvironment();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/environment.h"
 #include "support/files.h"
 #include "support/death.h"
 #include "support/plot_recorder.h"
@@ -146,13 +147,11 @@ class PlotChannelTest : public testing::Test {
  protected:
   void SetUp() override {
     ResetPlotOutput();
-    unsetenv("VIERECK_LPT1");
-    unsetenv("VIERECK_COM1");
+    testing_support::ClearTestEnvironment();
   }
   void TearDown() override {
     ResetPlotOutput();
-    unsetenv("VIERECK_LPT1");
-    unsetenv("VIERECK_COM1");
+    testing_support::ClearTestEnvironment();
   }
   std::string Path(const std::string& name) const { return folder_.Path(name); }
   // What kind 2 does with a typed name, without the console.
@@ -167,7 +166,7 @@ class PlotChannelTest : public testing::Test {
 // The start-up opens the parallel port, which is not touched until something is written:
 // the run works on a machine without one.
 TEST_F(PlotChannelTest, StartUpOpensTheParallelPortWithoutTouchingIt) {
-  setenv("VIERECK_LPT1", Path("no-such-printer").c_str(), 1);
+  testing_support::SetTestEnvironment("VIERECK_LPT1", Path("no-such-printer"));
   PlotOutputInit();
   EXPECT_STREQ(PlotFile().Name, "Lpt1");
   EXPECT_TRUE(PlotFile().IsOpen);
@@ -276,7 +275,7 @@ TEST_F(PlotChannelTest, FailuresStopTheSystem) {
        101, "^Runtime error 101 at PlotEndGroup\\.\r\n$"},
       {"a printer that is not there",
        [](const std::string& dir) {
-         setenv("VIERECK_LPT1", (dir + "/lp0").c_str(), 1);
+         testing_support::SetTestEnvironment("VIERECK_LPT1", (dir + "/lp0"));
          SelectPlotChannel(1);
          PlotterReset();
        },

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "support/environment.h"
 #include "support/files.h"
 
 namespace viereck::platform {
@@ -26,13 +27,11 @@ class TextChannelTest : public testing::Test {
  protected:
   void SetUp() override {
     channel_ = {};
-    unsetenv("VIERECK_LPT1");
-    unsetenv("VIERECK_COM1");
+    testing_support::ClearTestEnvironment();
   }
   void TearDown() override {
     DiscardText(channel_);
-    unsetenv("VIERECK_LPT1");
-    unsetenv("VIERECK_COM1");
+    testing_support::ClearTestEnvironment();
   }
 
   std::string Path(const std::string& name) const { return folder_.Path(name); }
@@ -158,7 +157,7 @@ TEST_F(TextChannelTest, AFileIsWrittenInBlocksOf128) {
 TEST_F(TextChannelTest, APortTakesEachGroupInOneWrite) {
   const std::string path = Path("port.out");
   std::ofstream(path) << "from before";
-  setenv("VIERECK_LPT1", path.c_str(), 1);
+  testing_support::SetTestEnvironment("VIERECK_LPT1", path);
   ASSERT_EQ(Open("Lpt1"), 0);
   EXPECT_TRUE(channel_.TakesGroups);
   EXPECT_EQ(Contents(path), "from before") << "the device is opened only at the first write";
@@ -180,7 +179,7 @@ TEST_F(TextChannelTest, APortTakesEachGroupInOneWrite) {
 TEST_F(TextChannelTest, TheSerialPortComesFromItsVariable) {
   const std::string path = Path("serial.out");
   std::ofstream{path};
-  setenv("VIERECK_COM1", path.c_str(), 1);
+  testing_support::SetTestEnvironment("VIERECK_COM1", path);
   ASSERT_EQ(Open("COM1"), 0);
   TextAppend(channel_, "PU;PA-3,12;");
   ASSERT_EQ(TextEndGroup(channel_), 0);
@@ -200,7 +199,7 @@ TEST_F(TextChannelTest, APortThatIsNotThereFailsAtTheFirstGroup) {
       {"/dev/full", 160},   // the device refuses the characters
   };
   for (const Case& c : cases) {
-    setenv("VIERECK_LPT1", c.path.c_str(), 1);
+    testing_support::SetTestEnvironment("VIERECK_LPT1", c.path);
     EXPECT_EQ(Open("Lpt1"), 0) << c.path;
     EXPECT_EQ(Group(5), c.number) << c.path;
     EXPECT_EQ(Group(5), c.number) << "the failure stays: " << c.path;
@@ -224,7 +223,7 @@ TEST_F(TextChannelTest, AFullDiskShowsWhenTheBlockIsWritten) {
 TEST_F(TextChannelTest, NothingIsWrittenAfterAFailure) {
   const std::string fifo = Path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
-  setenv("VIERECK_LPT1", fifo.c_str(), 1);
+  testing_support::SetTestEnvironment("VIERECK_LPT1", fifo);
   ASSERT_EQ(Open("Lpt1"), 0);
   ASSERT_EQ(Group(5), 152);
   int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -328,7 +327,7 @@ TEST_F(TextChannelTest, APortThatCannotBeOpenedGivesTheFileNumbers) {
       {Path("no-such-node"), 152},
   };
   for (const Case& c : cases) {
-    setenv("VIERECK_LPT1", c.path.c_str(), 1);
+    testing_support::SetTestEnvironment("VIERECK_LPT1", c.path);
     EXPECT_EQ(Open("Lpt1"), 0) << c.path.substr(0, 80);
     EXPECT_EQ(Group(5), c.number) << c.path.substr(0, 80);
     DiscardText(channel_);
