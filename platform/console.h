@@ -78,16 +78,21 @@ void StartConsole();
 // Forgets collected output, queued keys, the pump and the end of input (tests).
 void ResetConsole();
 
-// A second keyboard beside standard input: the picture's window. While a pump is set,
-// waits call it regularly and keys can still come although standard input has ended.
+// The console's hooks, the only calls that come back into it from above. Who sets each:
+// - SetKeyPump: the graphics layer (platform/graph.cpp), while its driver has a keyboard
+//   of its own (the window) or a frame waits to be shown, so that each wait for a key
+//   first shows the picture and then lets the window hand its keys over. While a pump is
+//   set, keys can still come although standard input has ended.
+// - SetWaitHook: the terminal picture (driver_terminal.cpp), to draw itself again when
+//   a wait wakes up for a resize (SIGWINCH) or after a stop; it brings no keys.
+// - PushKey: called by a pump (the window module through its host table in
+//   driver_window.cpp) and by the terminal picture for keys typed while it asked the
+//   terminal what it can do. A function key is 0 and then its code; a plain 3, Ctrl-C,
+//   is Ctrl-Break here too.
 using KeyPump = void (*)();
 void SetKeyPump(KeyPump pump);
-// Called each time a wait for a key wakes up (a signal among the reasons: the terminal
-// picture redraws itself here after a resize); unlike a pump it brings no keys.
 using WaitHook = void (*)();
 void SetWaitHook(WaitHook hook);
-// Called by a pump: queues one key character, a function key as 0 and then its code
-// (a plain 3, Ctrl-C, is Ctrl-Break here too).
 void PushKey(char c);
 
 }  // namespace viereck::platform

@@ -1,6 +1,11 @@
 // The window module: a window "Viereck" that shows the 640 by 480 picture enlarged by
 // the largest whole factor that fits the display, and hands the keys typed in it to
 // the console with the terminal's codes.
+
+// Before Xlib, whose Status macro would meet the key decoder's field of that name.
+#include "surface.h"
+#include "terminal.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
@@ -21,8 +26,8 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+constexpr int kWidth = viereck::platform::kScreenWidth;
+constexpr int kHeight = viereck::platform::kScreenHeight;
 
 // How long a display may take to answer a new connection before it counts as hung.
 constexpr int kAnswerMs = 2000;
@@ -276,9 +281,9 @@ void Key(const SDL_KeyboardEvent& key) {
   Uint16 mod = key.keysym.mod;
   if (sym == SDLK_PAUSE) return Push(3);  // Pause, and Ctrl-Pause that is Break: Ctrl-Break
   if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) return Push(static_cast<char>(sym - SDLK_a + 1));
-  if (sym >= SDLK_F1 && sym <= SDLK_F10) return PushExtended(static_cast<char>(59 + (sym - SDLK_F1)));
-  if (sym == SDLK_F11 || sym == SDLK_F12) return PushExtended(static_cast<char>(133 + (sym - SDLK_F11)));
-  if (sym == SDLK_TAB && (mod & KMOD_SHIFT)) return PushExtended(15);
+  if (sym >= SDLK_F1 && sym <= SDLK_F10) return PushExtended(static_cast<char>(viereck::platform::KeyF1 + (sym - SDLK_F1)));
+  if (sym == SDLK_F11 || sym == SDLK_F12) return PushExtended(static_cast<char>(viereck::platform::KeyF11 + (sym - SDLK_F11)));
+  if (sym == SDLK_TAB && (mod & KMOD_SHIFT)) return PushExtended(viereck::platform::KeyShiftTab);
   bool keypad_moves = (mod & KMOD_NUM) == 0;
   switch (sym) {
     case SDLK_RETURN:
@@ -286,30 +291,30 @@ void Key(const SDL_KeyboardEvent& key) {
     case SDLK_BACKSPACE: return Push(8);
     case SDLK_TAB: return Push(9);
     case SDLK_ESCAPE: return Push(27);
-    case SDLK_HOME: return PushExtended(71);
-    case SDLK_UP: return PushExtended(72);
-    case SDLK_PAGEUP: return PushExtended(73);
-    case SDLK_LEFT: return PushExtended(75);
-    case SDLK_RIGHT: return PushExtended(77);
-    case SDLK_END: return PushExtended(79);
-    case SDLK_DOWN: return PushExtended(80);
-    case SDLK_PAGEDOWN: return PushExtended(81);
-    case SDLK_INSERT: return PushExtended(82);
-    case SDLK_DELETE: return PushExtended(83);
+    case SDLK_HOME: return PushExtended(viereck::platform::KeyHome);
+    case SDLK_UP: return PushExtended(viereck::platform::KeyUp);
+    case SDLK_PAGEUP: return PushExtended(viereck::platform::KeyPgUp);
+    case SDLK_LEFT: return PushExtended(viereck::platform::KeyLeft);
+    case SDLK_RIGHT: return PushExtended(viereck::platform::KeyRight);
+    case SDLK_END: return PushExtended(viereck::platform::KeyEnd);
+    case SDLK_DOWN: return PushExtended(viereck::platform::KeyDown);
+    case SDLK_PAGEDOWN: return PushExtended(viereck::platform::KeyPgDn);
+    case SDLK_INSERT: return PushExtended(viereck::platform::KeyIns);
+    case SDLK_DELETE: return PushExtended(viereck::platform::KeyDel);
     default: break;
   }
   if (!keypad_moves) return;  // with Num Lock the keypad types digits as text
   switch (sym) {
-    case SDLK_KP_7: return PushExtended(71);
-    case SDLK_KP_8: return PushExtended(72);
-    case SDLK_KP_9: return PushExtended(73);
-    case SDLK_KP_4: return PushExtended(75);
-    case SDLK_KP_6: return PushExtended(77);
-    case SDLK_KP_1: return PushExtended(79);
-    case SDLK_KP_2: return PushExtended(80);
-    case SDLK_KP_3: return PushExtended(81);
-    case SDLK_KP_0: return PushExtended(82);
-    case SDLK_KP_PERIOD: return PushExtended(83);
+    case SDLK_KP_7: return PushExtended(viereck::platform::KeyHome);
+    case SDLK_KP_8: return PushExtended(viereck::platform::KeyUp);
+    case SDLK_KP_9: return PushExtended(viereck::platform::KeyPgUp);
+    case SDLK_KP_4: return PushExtended(viereck::platform::KeyLeft);
+    case SDLK_KP_6: return PushExtended(viereck::platform::KeyRight);
+    case SDLK_KP_1: return PushExtended(viereck::platform::KeyEnd);
+    case SDLK_KP_2: return PushExtended(viereck::platform::KeyDown);
+    case SDLK_KP_3: return PushExtended(viereck::platform::KeyPgDn);
+    case SDLK_KP_0: return PushExtended(viereck::platform::KeyIns);
+    case SDLK_KP_PERIOD: return PushExtended(viereck::platform::KeyDel);
     default: break;
   }
 }
