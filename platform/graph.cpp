@@ -30,7 +30,6 @@ struct GraphState {
   const GraphDriver* Driver;        // the open driver; null in text mode
   const GraphDriver* TestDriver;    // opened by InitGraph instead of the usual choice
   int16_t Color;                    // 15 after InitGraph
-  uint16_t LineStyle;               // SolidLn after InitGraph
   uint16_t Pattern;                 // bits of the line style, kSolidPattern after InitGraph
   int16_t X, Y;                     // current position, (0, 0) after InitGraph
   bool Dirty;                       // drawn on since the driver last showed the surface
@@ -232,7 +231,6 @@ void InitGraph(int16_t& driver, int16_t& mode, std::string_view) {
   }
   state.Active = true;
   state.Color = White;
-  state.LineStyle = SolidLn;
   state.Pattern = kSolidPattern;
   state.X = 0;
   state.Y = 0;
@@ -294,7 +292,6 @@ void SetColor(int16_t color) {
 void SetLineStyle(uint16_t style, uint16_t pattern, uint16_t thickness) {
   NeedGraphics();
   if (Recording()) Note(TraceLine{}.Add("SetLineStyle").Add(style).Add(pattern).Add(thickness));
-  state.LineStyle = style;
   switch (style) {
     case DottedLn:
       state.Pattern = kDottedPattern;
