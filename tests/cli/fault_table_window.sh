@@ -6,7 +6,7 @@
 # after. Every wait is for an event, with a bound.
 set -u
 bin=$1 golden=$2
-for tool in Xvfb xdotool tmux cc timeout; do
+for tool in Xvfb xdotool tmux timeout; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 [ -f "$(dirname "$bin")/../lib/viereck/viereck-window.so" ] || { echo "SKIP: built without SDL2"; exit 77; }
@@ -38,34 +38,10 @@ start_xvfb() {
 start_xvfb
 export DISPLAY=$display main=$server main_display=$display
 
-# Destroys a window from outside, as a window manager or another client may.
-cat >"$work/destroy.c" <<'C'
-#include <X11/Xlib.h>
-#include <stdlib.h>
-int main(int argc, char** argv) {
-  Display* d = XOpenDisplay(NULL);
-  if (!d || argc < 2) return 1;
-  XDestroyWindow(d, strtoul(argv[1], NULL, 0));
-  XCloseDisplay(d);
-  return 0;
-}
-C
-cc -o "$work/destroy" "$work/destroy.c" -lX11 || { echo "SKIP: no X11 development files"; exit 77; }
-# Makes the second connection to the X server (SDL's, after the program's own first
-# one) abort inside libxcb, as it does when memory runs out there.
-cat >"$work/abort.c" <<'C'
-#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <stdlib.h>
-void* xcb_connect(const char* name, int* screen) {
-  static int calls;
-  if (++calls == 2) abort();
-  void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
-  void* (*next)(const char*, int*) = (void* (*)(const char*, int*))dlsym(xcb, "xcb_connect");
-  return next(name, screen);
-}
-C
-cc -shared -fPIC -o "$work/abort.so" "$work/abort.c" -ldl || { echo "SKIP: cannot build a preload library"; exit 77; }
+tools=${VIERECK_TEST_TOOLS:-$(dirname "$bin")/../tests/tools}  # built with the tests
+for tool in x-destroy xcb_abort.so; do
+  [ -e "$tools/$tool" ] || { echo "SKIP: no $tools/$tool (x-destroy needs libx11-dev)"; exit 77; }
+done
 
 # await_window: the window "Viereck" of $DISPLAY, mapped; its id in $window.
 await_window() {
@@ -126,7 +102,7 @@ kill -CONT "$main"
 
 # The window killed (xdotool windowkill, as xkill does) or destroyed from outside.
 lost "window killed" 'xdotool windowkill $window'
-lost "window destroyed" '$work/destroy $window'
+lost "window destroyed" '$tools/x-destroy $window'
 
 # The X server killed under the window: a server of its own.
 start_xvfb
@@ -162,7 +138,7 @@ expect "ulimit -v 22000, window" 1 - 'no graphics: window: not enough memory'
 
 # A library that aborts while the window starts: the run ends as a window that could
 # not start, not by the abort.
-LD_PRELOAD=$work/abort.so ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS} \
+LD_PRELOAD=$tools/xcb_abort.so ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS} \
   timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"
 code=$?
 expect "a library aborts in the window's start" 1 - 'no graphics: window: a library aborted while the window started'
@@ -207,12 +183,12 @@ SH
 }
 pane "terminal, window killed" "" 'xdotool windowkill $window' 0
 grep -q 'the display was lost' "$work/err" || say "terminal, window killed: no line on standard error"
-pane "terminal, window destroyed" "" '$work/destroy $window' 0
+pane "terminal, window destroyed" "" '$tools/x-destroy $window' 0
 if [ "$asan" = no ]; then
   pane "terminal, ulimit -v 22000, window" "ulimit -v 22000; export VIERECK_GRAPHICS=window" "" 1
   grep -q 'not enough memory' "$work/err" || say "terminal, ulimit -v: no reason on standard error"
 fi
 pane "terminal, a library aborts in the window's start" \
-  "export LD_PRELOAD=$work/abort.so ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "" 1
+  "export LD_PRELOAD=$tools/xcb_abort.so ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "" 1
 grep -q 'a library aborted' "$work/err" || say "terminal, abort in the start: no reason on standard error"
 exit $fail

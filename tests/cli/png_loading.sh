@@ -38,10 +38,9 @@ if command -v identify >/dev/null; then
 fi
 
 # A zlib that lacks what the picture needs, found first on the library path.
-mkdir "$work/fake"
-printf 'int z_nothing_here;\n' >"$work/fake/fake.c"
-if cc -shared -fPIC -o "$work/fake/libz.so.1" "$work/fake/fake.c" 2>/dev/null; then
-  LD_LIBRARY_PATH=$work/fake VIERECK_GRAPHICS=png:$work/fake.png "$bin" </dev/null >"$work/out" 2>"$work/err"
+tools=${VIERECK_TEST_TOOLS:-$(dirname "$bin")/../tests/tools}  # built with the tests
+if [ -e "$tools/fake/libz.so.1" ]; then
+  LD_LIBRARY_PATH=$tools/fake VIERECK_GRAPHICS=png:$work/fake.png "$bin" </dev/null >"$work/out" 2>"$work/err"
   code=$?
   [ "$code" -eq 1 ] || say "a zlib without its entry points: exit code $code, not 1"
   grep -q "^viereck: no graphics: png: libz.so.1 lacks deflateInit2_$" "$work/err" \

@@ -19,7 +19,10 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(cat "$work/display")
 
-env -u DISPLAY VIERECK_GRAPHICS=png:"$work/ref.png" "$bin" </dev/null >/dev/null || say "no PNG picture to compare with"
+if ! env -u DISPLAY VIERECK_GRAPHICS=png:"$work/ref.png" "$bin" </dev/null >/dev/null 2>"$work/ref.err"; then
+  grep -q "built without libpng" "$work/ref.err" && { echo "SKIP: no PNG driver to compare with"; exit 77; }
+  say "no PNG picture to compare with"
+fi
 
 # $1: xterm's options. The program runs under script(1), which keeps its bytes.
 start() {

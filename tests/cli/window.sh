@@ -5,7 +5,7 @@
 # the exit code is 0. Closing the window and Ctrl-C in it end the picture too.
 set -u
 bin=$1 golden=$2
-for tool in Xvfb xdotool import convert cc; do
+for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 [ -f "$(dirname "$bin")/../lib/viereck/viereck-window.so" ] || { echo "SKIP: built without SDL2"; exit 77; }
@@ -27,26 +27,8 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(cat "$work/display")
 unset WAYLAND_DISPLAY VIERECK_GRAPHICS
 
-# Sends the window manager's close request, as a title bar's close button does.
-cat >"$work/close.c" <<'C'
-#include <X11/Xlib.h>
-#include <stdlib.h>
-int main(int argc, char** argv) {
-  Display* d = XOpenDisplay(NULL);
-  if (!d || argc < 2) return 1;
-  XEvent e = {0};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = strtoul(argv[1], NULL, 0);
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = XInternAtom(d, "WM_DELETE_WINDOW", False);
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
-  XCloseDisplay(d);
-  return 0;
-}
-C
-cc -o "$work/close" "$work/close.c" -lX11 || { echo "SKIP: no X11 development files"; exit 77; }
+tools=${VIERECK_TEST_TOOLS:-$(dirname "$bin")/../tests/tools}  # built with the tests
+[ -x "$tools/x-close" ] || { echo "SKIP: no $tools/x-close (it needs libx11-dev)"; exit 77; }
 
 # Starts a run with input at its end: keys can come from the window only.
 start() {
@@ -114,7 +96,7 @@ cmp -s "$work/out" "$golden/report.txt" || say "the report after the window diff
 
 start || exit 1
 wait_for_end_mark
-"$work/close" "$window"
+"$tools/x-close" "$window"
 finish
 [ "$code" = 0 ] || say "exit code after closing the window: $code"
 cmp -s "$work/out" "$golden/report.txt" || say "the report after closing the window differs"
