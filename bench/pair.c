@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) {
     char* text = strdup(argv[i]);
     Split(text, &candidate);
-    for (int w = 0; w < 10; ++w) {  /* warm the caches */
+    for (int w = 0; w < 10; ++w) { /* warm the caches */
       Run(&floor_command);
       Run(&candidate);
     }
@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     }
     double ratio = Median(ratios, pairs);
     double low = ratios[0], high = ratios[pairs - 1];
-    printf("%.1f %.1f %.3f %.3f %.3f %s\n", Median(floor_times, pairs), Median(times, pairs), ratio, low, high, argv[i]);
+    printf("%.1f %.1f %.3f %.3f %.3f %s\n", Median(floor_times, pairs), Median(times, pairs), ratio, low, high,
+           argv[i]);
     fflush(stdout);
     free(text);
   }

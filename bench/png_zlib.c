@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   for (size_t at = 8; at + 12 <= size;) {
     unsigned long n = Number(file + at);
     if (at + 12 + n > size) break;
-    if (memcmp(file + at + 4, "IDAT", 4) == 0 && length + n <= sizeof data) memcpy(data + length, file + at + 8, n), length += n;
+    if (memcmp(file + at + 4, "IDAT", 4) == 0 && length + n <= sizeof data)
+      memcpy(data + length, file + at + 8, n), length += n;
     at += 12 + n;
   }
   uLongf raw = sizeof rows;

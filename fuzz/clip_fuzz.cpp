@@ -38,8 +38,8 @@ using viereck::plot::WorldRect;
 
 struct Case {
   WorldRect Window;
-  Point P1, P2;       // as given
-  Point Q1, Q2;       // after ClipLine
+  Point P1, P2;  // as given
+  Point Q1, Q2;  // after ClipLine
   bool Visible;
 };
 Case current;
@@ -71,12 +71,9 @@ bool InsideExactly(Point p, WorldRect w) { return w.XMin <= p.X && p.X <= w.XMax
 // values a few units in the last place from one made before, and wide magnitudes.
 Real ReadValue(Input& in, const Real* earlier, int count) {
   switch (in.Byte() % 5) {
-    case 0:
-      return in.Signed8();
-    case 1:
-      return static_cast<Real>(in.Signed16()) / 64;
-    case 2:
-      return in.Raw80();
+    case 0: return in.Signed8();
+    case 1: return static_cast<Real>(in.Signed16()) / 64;
+    case 2: return in.Raw80();
     case 3: {
       Real v = count > 0 ? earlier[in.Byte() % count] : 0;
       int steps = in.Signed8();
@@ -84,8 +81,7 @@ Real ReadValue(Input& in, const Real* earlier, int count) {
       for (int i = 0; i < (steps < 0 ? -steps : steps); ++i) v = std::nextafter(v, toward);
       return v;
     }
-    default:
-      return std::ldexp(static_cast<Real>(in.Signed32()), in.Signed8() * 4);
+    default: return std::ldexp(static_cast<Real>(in.Signed32()), in.Signed8() * 4);
   }
 }
 
@@ -159,7 +155,8 @@ void CheckCase(const Case& c, bool rounding_bound_holds) {
   if (in1) FUZZ_CHECK(Same(c.Q1, c.P1), "the end inside was moved");
   if (in2) FUZZ_CHECK(Same(c.Q2, c.P2), "the end inside was moved");
 
-  if (c.Visible) FUZZ_CHECK(InsideExactly(c.Q1, c.Window) && InsideExactly(c.Q2, c.Window), "visible, but an end lies outside");
+  if (c.Visible)
+    FUZZ_CHECK(InsideExactly(c.Q1, c.Window) && InsideExactly(c.Q2, c.Window), "visible, but an end lies outside");
   if (!rounding_bound_holds) return;
 
   // The reference computes in the same reals: where it overflows, it has nothing to say.

@@ -58,13 +58,13 @@ inline void PrintReal(const char* name, Real v) { std::fprintf(stderr, "  %s = %
 
 }  // namespace viereck::fuzz
 
-#define FUZZ_CHECK(condition, ...)                                        \
-  do {                                                                    \
-    if (!(condition)) {                                                   \
-      std::fprintf(stderr, "check failed: %s\n  ", #condition);           \
-      std::fprintf(stderr, __VA_ARGS__);                                  \
-      std::fprintf(stderr, "\n");                                         \
-      FailureDetails();                                                   \
-      std::abort();                                                       \
-    }                                                                     \
+#define FUZZ_CHECK(condition, ...)                              \
+  do {                                                          \
+    if (!(condition)) {                                         \
+      std::fprintf(stderr, "check failed: %s\n  ", #condition); \
+      std::fprintf(stderr, __VA_ARGS__);                        \
+      std::fprintf(stderr, "\n");                               \
+      FailureDetails();                                         \
+      std::abort();                                             \
+    }                                                           \
   } while (0)

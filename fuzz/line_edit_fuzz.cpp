@@ -88,7 +88,9 @@ void CheckShape(const EditLine& line) {
     const std::size_t most = capacity < line.Length ? capacity : line.Length;
     FUZZ_CHECK(n <= most, "%zu bytes for a variable of %zu", n, capacity);
     // A part ending at k cuts a character when the byte at k is a follow byte.
-    auto cuts = [&line](std::size_t k) { return k < line.Length && IsFollow(static_cast<unsigned char>(line.Text[k])); };
+    auto cuts = [&line](std::size_t k) {
+      return k < line.Length && IsFollow(static_cast<unsigned char>(line.Text[k]));
+    };
     FUZZ_CHECK(!cuts(n), "the part of %zu bytes for a variable of %zu cuts a character", n, capacity);
     // ... and ends in an incomplete character when its last lead byte promises more.
     auto open_end = [&line](std::size_t k) {
@@ -106,9 +108,7 @@ void CheckKey(std::size_t& cells) {
   const auto b = static_cast<unsigned char>(current_key.Char);
   const EditResult r = current_result;
   switch (r.Action) {
-    case EditAction::Ignore:
-      FUZZ_CHECK(Unchanged(), "an ignored key changed the line");
-      break;
+    case EditAction::Ignore: FUZZ_CHECK(Unchanged(), "an ignored key changed the line"); break;
     case EditAction::End:
       FUZZ_CHECK(b == '\r' || b == '\n', "a line ended by another key");
       FUZZ_CHECK(Unchanged(), "Enter changed the line");
@@ -122,7 +122,8 @@ void CheckKey(std::size_t& cells) {
       break;
     case EditAction::Erase:
       FUZZ_CHECK(b == 8 || b == 127 || b == 27, "characters erased by another key");
-      FUZZ_CHECK(after.Length < before.Length && SamePrefix(after, before, after.Length), "the erase is no cut at the end");
+      FUZZ_CHECK(after.Length < before.Length && SamePrefix(after, before, after.Length),
+                 "the erase is no cut at the end");
       FUZZ_CHECK(r.Cells <= cells, "more cells erased than shown");
       cells -= r.Cells;
       break;

@@ -202,8 +202,8 @@ void CheckScientific(const Expansion& s, bool negative, int width, std::string_v
     want.resize(mantissa.size());
     ++want_exponent;
   }
-  FUZZ_CHECK(mantissa == want && exponent == want_exponent, "mantissa %s E%d, want %s E%d", mantissa.c_str(),
-             exponent, want.c_str(), want_exponent);
+  FUZZ_CHECK(mantissa == want && exponent == want_exponent, "mantissa %s E%d, want %s E%d", mantissa.c_str(), exponent,
+             want.c_str(), want_exponent);
 }
 
 // The value; the tag picks how it is made: any finite pattern; a magnitude between
@@ -213,9 +213,7 @@ void CheckScientific(const Expansion& s, bool negative, int width, std::string_v
 // meets exact ties.
 bool ReadValue(Input& in, Real& v) {
   switch (in.Byte() % 4) {
-    case 0:
-      v = in.Raw80();
-      return std::isfinite(v);
+    case 0: v = in.Raw80(); return std::isfinite(v);
     case 1: {
       int ignored;
       v = std::frexp(in.Raw80(), &ignored);

@@ -34,13 +34,13 @@ struct ConsoleState {
   std::size_t OutputLength;
   char Bytes[kByteCapacity];  // bytes of standard input not yet decoded into keys
   std::size_t ByteCount;
-  long long LastBytesMs;  // when the last bytes came, monotonic
+  long long LastBytesMs;   // when the last bytes came, monotonic
   Key Keys[kKeyCapacity];  // decoded keys, oldest at KeyHead
   int KeyHead;
   int KeyCount;
   bool CodeWaiting;  // ReadKeyChar gave the 0 of a function key; Code comes next
   char Code;
-  bool AfterCr;  // an LF right after a CR belongs to it: CR LF is one Enter
+  bool AfterCr;     // an LF right after a CR belongs to it: CR LF is one Enter
   bool PushedZero;  // the pump pushed a 0: its next key is a key code
   bool InputEnded;
   bool KeyboardTaken;  // raw mode has been tried
@@ -157,16 +157,13 @@ void ConsoleAppend(std::string_view text) {
 
 void ConsoleAppend(char c) { ConsoleAppend(std::string_view(&c, 1)); }
 void ConsoleAppend(long long value) { ConsoleAppend(FormatInteger(value).View()); }
-void ConsoleAppend(Fixed number) {
-  ConsoleAppend(FormatFixed(number.Value, number.Width, number.Decimals).View());
-}
+void ConsoleAppend(Fixed number) { ConsoleAppend(FormatFixed(number.Value, number.Width, number.Decimals).View()); }
 
 void ConsoleFlush() {
   std::size_t length = state.OutputLength;
   state.OutputLength = 0;
   if (length > 0 && !WriteAll(STDOUT_FILENO, state.Output, length)) RunError(101, "ConsoleWrite");
 }
-
 
 void GuardStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -209,7 +206,8 @@ void DiscardTypedAhead() {
   // /dev/zero) gives at most the limit.
   int waiting = 0;
   std::size_t left = kTypedAheadLimit;
-  if (state.InputEnded) left = 0;
+  if (state.InputEnded)
+    left = 0;
   else if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0)
     left = std::min(left, static_cast<std::size_t>(waiting > 0 ? waiting : 0));
   for (;;) {
@@ -262,7 +260,7 @@ std::size_t ConsoleReadLn(char* into, std::size_t capacity) {
   EditLine line{};
   for (;;) {
     if (state.KeyCount == 0) ConsoleFlush();  // everything shown before a wait
-    if (!AwaitKey()) break;  // input has ended: the line is what came
+    if (!AwaitKey()) break;                   // input has ended: the line is what came
     Key key = Dequeue();
     EditResult result = EditKey(line, key);
     if (result.Action == EditAction::Echo) {

@@ -16,12 +16,12 @@
 
 #include "console.h"
 #include "graph_driver.h"
+#include "os_io.h"
+#include "run_environment.h"
 #include "runtime_error.h"
 #include "terminal.h"
 #include "terminal_picture.h"
 #include "terminal_query.h"
-#include "os_io.h"
-#include "run_environment.h"
 
 namespace viereck::platform {
 namespace {
@@ -41,10 +41,10 @@ constexpr int kMaxTexts = 32;
 enum class PictureKind : uint8_t { Braille, Sixel, Kitty };
 
 struct PictureState {
-  volatile sig_atomic_t Entered;  // on the alternate screen; the exit hook leaves it
-  volatile sig_atomic_t Resized;  // the terminal changed its size since the last frame
+  volatile sig_atomic_t Entered;    // on the alternate screen; the exit hook leaves it
+  volatile sig_atomic_t Resized;    // the terminal changed its size since the last frame
   volatile sig_atomic_t Suspended;  // left for a stop (SIGTSTP); SIGCONT comes back
-  const Surface* Shown;           // the surface of the last frame, for a redraw
+  const Surface* Shown;             // the surface of the last frame, for a redraw
   bool HookAdded;
   bool Utf8;
   ColorMode Colors;

@@ -13,9 +13,9 @@
 
 #include "console.h"
 #include "graph_driver.h"
+#include "run_environment.h"
 #include "runtime_error.h"
 #include "window_module.h"
-#include "run_environment.h"
 
 namespace viereck::platform {
 namespace {
@@ -59,8 +59,8 @@ long long Room(int resource, int statm_field) {
   if (n <= 0) return -1;
   // Fields in pages: size resident shared text lib data dt.
   long long fields[7] = {};
-  if (std::sscanf(text, "%lld %lld %lld %lld %lld %lld %lld", &fields[0], &fields[1], &fields[2], &fields[3], &fields[4],
-                  &fields[5], &fields[6]) < 6)
+  if (std::sscanf(text, "%lld %lld %lld %lld %lld %lld %lld", &fields[0], &fields[1], &fields[2], &fields[3],
+                  &fields[4], &fields[5], &fields[6]) < 6)
     return -1;
   long long used = fields[statm_field] * sysconf(_SC_PAGESIZE);
   long long room = static_cast<long long>(limit.rlim_cur) - used;
@@ -149,11 +149,13 @@ bool Open(std::string_view, DriverFailure& why) {
   long long room = Room(RLIMIT_AS, 0);
   if (room >= 0)
     std::snprintf(abort_reason, sizeof abort_reason,
-                  "window: a library aborted while the window started: not enough memory (%lld MB left of the address space limit)",
+                  "window: a library aborted while the window started: not enough memory (%lld MB left of the address "
+                  "space limit)",
                   room >> 20);
   else
     std::snprintf(abort_reason, sizeof abort_reason, "window: a library aborted while the window started");
-  struct sigaction guard {}, saved {};
+  struct sigaction guard {
+  }, saved{};
   guard.sa_handler = OnAbortInStart;
   sigemptyset(&guard.sa_mask);
   sigaction(SIGABRT, &guard, &saved);

@@ -161,7 +161,7 @@ bool LoadPngLibrary(DriverFailure& why) {
     return false;
   }
   const char* missing = nullptr;
-#define VIERECK_ZLIB_LOOKUP(name)                                          \
+#define VIERECK_ZLIB_LOOKUP(name)                                        \
   lib.name = reinterpret_cast<decltype(lib.name)>(dlsym(handle, #name)); \
   if (lib.name == nullptr && missing == nullptr) missing = #name;
   VIERECK_ZLIB_CALLS(VIERECK_ZLIB_LOOKUP)

@@ -18,9 +18,9 @@
 #include <cstring>
 
 #include "console.h"
+#include "os_io.h"
 #include "runtime_error.h"
 #include "text_channel.h"
-#include "os_io.h"
 
 namespace viereck::platform {
 namespace {
@@ -30,9 +30,9 @@ constexpr std::size_t kNameMax = NAME_MAX;
 constexpr char kSuffix[] = ".XXXXXX";
 
 struct DriverFile {
-  int Fd;                          // the driver's descriptor, -1 when none
-  bool SharesOutput;               // a duplicate of standard output
-  volatile sig_atomic_t Pending;   // Temporary exists and is ours to remove
+  int Fd;                         // the driver's descriptor, -1 when none
+  bool SharesOutput;              // a duplicate of standard output
+  volatile sig_atomic_t Pending;  // Temporary exists and is ours to remove
   bool HookAdded;
   char Temporary[PATH_MAX];
   char Final[PATH_MAX];
@@ -142,8 +142,7 @@ int CreateDriverFile(const char* driver, std::string_view path, DriverFailure& w
     return -1;
   }
   if (path.size() >= sizeof name) {
-    Explain(why, "%s: the file name is too long (%zu characters, at most %zu)", driver, path.size(),
-            sizeof name - 1);
+    Explain(why, "%s: the file name is too long (%zu characters, at most %zu)", driver, path.size(), sizeof name - 1);
     return -1;
   }
   std::memcpy(name, path.data(), path.size());

@@ -21,21 +21,21 @@
 namespace viereck::platform {
 namespace {
 
-constexpr int16_t kVga = 9;          // the driver DetectGraph reports
-constexpr int16_t kVgaHi = 2;        // its 640 by 480, 16-colour mode
+constexpr int16_t kVga = 9;           // the driver DetectGraph reports
+constexpr int16_t kVgaHi = 2;         // its 640 by 480, 16-colour mode
 constexpr int16_t kNotDetected = -2;  // no graphics hardware, or a driver that did not start
 
 struct GraphState {
-  bool Active;                      // graphics mode entered and not yet closed
-  const GraphDriver* Driver;        // the open driver; null in text mode
-  const GraphDriver* TestDriver;    // opened by InitGraph instead of the usual choice
-  int16_t Color;                    // 15 after InitGraph
-  uint16_t Pattern;                 // bits of the line style, kSolidPattern after InitGraph
-  int16_t X, Y;                     // current position, (0, 0) after InitGraph
-  bool Dirty;                       // drawn on since the driver last showed the surface
-  bool Marked;                      // drawn on since the surface was last black
-  long long LastShown;              // ms on the monotonic clock
-  Surface Screen;                   // black after InitGraph
+  bool Active;                    // graphics mode entered and not yet closed
+  const GraphDriver* Driver;      // the open driver; null in text mode
+  const GraphDriver* TestDriver;  // opened by InitGraph instead of the usual choice
+  int16_t Color;                  // 15 after InitGraph
+  uint16_t Pattern;               // bits of the line style, kSolidPattern after InitGraph
+  int16_t X, Y;                   // current position, (0, 0) after InitGraph
+  bool Dirty;                     // drawn on since the driver last showed the surface
+  bool Marked;                    // drawn on since the surface was last black
+  long long LastShown;            // ms on the monotonic clock
+  Surface Screen;                 // black after InitGraph
 };
 constinit GraphState state = {};
 
@@ -151,8 +151,7 @@ bool OpenChosenDriver() {
       (void)written;
       return Try(kOffscreenDriver, {}, why);
     }
-    case DriverKind::NoHardware:
-      return false;
+    case DriverKind::NoHardware: return false;
     case DriverKind::Unknown:
       Explain(why,
               "VIERECK_GRAPHICS=%.*s is not a driver (auto, window, terminal[:sixel|kitty|braille], png:FILE, "
@@ -181,7 +180,8 @@ DriverChoice ChooseDriver(const RunEnvironment& environment) {
   if (choice == "none") return {DriverKind::NoHardware, {}};
   // terminal:sixel|kitty|braille forces one kind of terminal picture.
   if (name == "terminal")
-    return DumbTerminal(environment) ? DriverChoice{DriverKind::DumbTerminal, {}} : DriverChoice{DriverKind::Terminal, argument};
+    return DumbTerminal(environment) ? DriverChoice{DriverKind::DumbTerminal, {}}
+                                     : DriverChoice{DriverKind::Terminal, argument};
   if (name == "trace" && has_argument) return {DriverKind::Trace, argument};
   if (name == "png" && has_argument) return {DriverKind::Png, argument};
   return {DriverKind::Unknown, choice};
@@ -293,14 +293,9 @@ void SetLineStyle(uint16_t style, uint16_t pattern, uint16_t thickness) {
   NeedGraphics();
   if (Recording()) Note(TraceLine{}.Add("SetLineStyle").Add(style).Add(pattern).Add(thickness));
   switch (style) {
-    case DottedLn:
-      state.Pattern = kDottedPattern;
-      break;
-    case UserBitLn:
-      state.Pattern = pattern;
-      break;
-    default:
-      state.Pattern = kSolidPattern;
+    case DottedLn: state.Pattern = kDottedPattern; break;
+    case UserBitLn: state.Pattern = pattern; break;
+    default: state.Pattern = kSolidPattern;
   }
 }
 

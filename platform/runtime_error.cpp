@@ -15,7 +15,6 @@
 
 #include "os_io.h"
 
-
 namespace viereck::platform {
 namespace {
 
@@ -37,13 +36,10 @@ void WriteFinalLine(const char* text, size_t length) {
 int FaultCode(int si_code) {
   switch (si_code) {
     case FPE_INTDIV:
-    case FPE_FLTDIV:
-      return 200;
+    case FPE_FLTDIV: return 200;
     case FPE_INTOVF:
-    case FPE_FLTOVF:
-      return 205;
-    default:
-      return 207;
+    case FPE_FLTOVF: return 205;
+    default: return 207;
   }
 }
 
@@ -110,11 +106,26 @@ void OnInterrupt(int) { CtrlBreak(); }
 // after the exit hooks, so the parent sees the true cause. SIGINT (Ctrl-Break), SIGPIPE
 // and SIGXFSZ (failed writes) have their own ways.
 constexpr int kEndingSignals[] = {
-    SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-    SIGXCPU, SIGPOLL, SIGPWR, SIGSYS, SIGTRAP, SIGSTKFLT, SIGILL,
+    SIGTERM,
+    SIGHUP,
+    SIGQUIT,
+    SIGABRT,
+    SIGUSR1,
+    SIGUSR2,
+    SIGALRM,
+    SIGVTALRM,
+    SIGPROF,
+    SIGXCPU,
+    SIGPOLL,
+    SIGPWR,
+    SIGSYS,
+    SIGTRAP,
+    SIGSTKFLT,
+    SIGILL,
 #if !defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer reports these itself; elsewhere the terminal is put back first.
-    SIGSEGV, SIGBUS,
+    SIGSEGV,
+    SIGBUS,
 #endif
 };
 

@@ -14,9 +14,9 @@ namespace viereck::platform {
 namespace {
 
 struct TerminalState {
-  termios Saved;               // the settings found before raw mode
-  termios RawSettings;         // raw mode, taken again after a stop
-  volatile sig_atomic_t Raw;   // read by the exit hook, maybe inside a signal handler
+  termios Saved;                    // the settings found before raw mode
+  termios RawSettings;              // raw mode, taken again after a stop
+  volatile sig_atomic_t Raw;        // read by the exit hook, maybe inside a signal handler
   volatile sig_atomic_t Suspended;  // raw mode given back for a stop; SIGCONT takes it again
   bool HookAdded;
 };
@@ -31,9 +31,7 @@ Decoded Plain(char c) { return {DecodeStatus::Key, 1, {c, 0}}; }
 Decoded Extended(std::size_t used, uint8_t code) { return {DecodeStatus::Key, used, {0, code}}; }
 Decoded Ignored(std::size_t used) { return {DecodeStatus::Ignored, used, {0, 0}}; }
 // A sequence cut short: wait for the rest, or read the ESC alone.
-Decoded CutShort(bool more_may_come) {
-  return more_may_come ? Decoded{DecodeStatus::NeedMore, 0, {0, 0}} : Plain(27);
-}
+Decoded CutShort(bool more_may_come) { return more_may_come ? Decoded{DecodeStatus::NeedMore, 0, {0, 0}} : Plain(27); }
 
 // The code of a letter-final key: ESC [ A, ESC O P, ESC [ 1;5A ...; 0 when none.
 uint8_t LetterKey(char final) {
@@ -55,14 +53,24 @@ uint8_t LetterKey(char final) {
 // The code of ESC [ n ~ (VT220 keys and F5 onward; rxvt's 7, 8 and 11..14 too).
 uint8_t TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return KeyHome;
+    case 1:
+    case 7: return KeyHome;
     case 2: return KeyIns;
     case 3: return KeyDel;
-    case 4: case 8: return KeyEnd;
+    case 4:
+    case 8: return KeyEnd;
     case 5: return KeyPgUp;
     case 6: return KeyPgDn;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(KeyF1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(KeyF1 + 5 + n - 17);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return static_cast<uint8_t>(KeyF1 + n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return static_cast<uint8_t>(KeyF1 + 5 + n - 17);
     case 23: return KeyF11;
     case 24: return KeyF12;
     default: return 0;
@@ -98,11 +106,14 @@ Decoded DecodeCsi(const char* bytes, std::size_t length, bool more_may_come) {
   for (std::size_t k = 2; k < i && bytes[k] >= '0' && bytes[k] <= '9' && number < 1000; ++k)
     number = number * 10 + (bytes[k] - '0');
   uint8_t code = 0;
-  if (final == '~') code = TildeKey(number);
-  else if (final == 'Z') code = KeyShiftTab;
+  if (final == '~')
+    code = TildeKey(number);
+  else if (final == 'Z')
+    code = KeyShiftTab;
   // Letter keys carry no number or 1 before their modifier (ESC [ 1;5A); others, such
   // as the cursor report ESC [ 24;80R, are no keys.
-  else if (number <= 1) code = LetterKey(final);
+  else if (number <= 1)
+    code = LetterKey(final);
   return code != 0 ? Extended(used, code) : Ignored(used);
 }
 

@@ -16,9 +16,21 @@ struct Key {
 
 // The PC's key codes of the keys a terminal can send.
 enum KeyCodes : uint8_t {
-  KeyShiftTab = 15, KeyF1 = 59, KeyF10 = 68, KeyHome = 71, KeyUp = 72, KeyPgUp = 73,
-  KeyLeft = 75, KeyRight = 77, KeyEnd = 79, KeyDown = 80, KeyPgDn = 81, KeyIns = 82,
-  KeyDel = 83, KeyF11 = 133, KeyF12 = 134,
+  KeyShiftTab = 15,
+  KeyF1 = 59,
+  KeyF10 = 68,
+  KeyHome = 71,
+  KeyUp = 72,
+  KeyPgUp = 73,
+  KeyLeft = 75,
+  KeyRight = 77,
+  KeyEnd = 79,
+  KeyDown = 80,
+  KeyPgDn = 81,
+  KeyIns = 82,
+  KeyDel = 83,
+  KeyF11 = 133,
+  KeyF12 = 134,
 };
 
 enum class DecodeStatus : uint8_t { Key, Ignored, NeedMore };
@@ -36,7 +48,6 @@ struct Decoded {
 // An answer string ESC _ ... ESC \ (the kitty graphics answer, when it comes late) is
 // Ignored too.
 Decoded DecodeKey(const char* bytes, std::size_t length, bool more_may_come);
-
 
 // Standard input, when it is a terminal, goes into raw mode: no echo, no line
 // buffering, CR not translated; Ctrl-C still raises SIGINT, Ctrl-Z and Ctrl-\ are plain

@@ -169,8 +169,8 @@ int PlaceTexts(const CellLayout& layout, const PictureText* texts, int count, Pl
     if (x_end >= width) x_end = width - 1;
     const int y_top = text.Y < 0 ? 0 : text.Y;
     const int y_bottom = text.Y + kGlyphSize - 1 < height ? text.Y + kGlyphSize - 1 : height - 1;
-    const int y_middle = text.Y + kGlyphSize / 2 < height ? (text.Y + kGlyphSize / 2 > 0 ? text.Y + kGlyphSize / 2 : 0)
-                                                        : height - 1;
+    const int y_middle =
+        text.Y + kGlyphSize / 2 < height ? (text.Y + kGlyphSize / 2 > 0 ? text.Y + kGlyphSize / 2 : 0) : height - 1;
     PlacedText p{};
     p.Column = layout.DotOfX[x] / layout.CellWidth;
     p.Row = layout.DotOfY[y_middle] / layout.CellHeight;
@@ -199,10 +199,10 @@ int PlaceTexts(const CellLayout& layout, const PictureText* texts, int count, Pl
   return n;
 }
 
-void EncodeCells(PixelView view, const CellLayout& layout, const PlacedText* texts, int text_count,
-                 ColorMode colors, Output& out) {
+void EncodeCells(PixelView view, const CellLayout& layout, const PlacedText* texts, int text_count, ColorMode colors,
+                 Output& out) {
   Cell cells[kMaxColumns];
-  char shown[kMaxColumns];     // a text's character, or 0 for the cell's dots
+  char shown[kMaxColumns];      // a text's character, or 0 for the cell's dots
   uint8_t tinted[kMaxColumns];  // its colour
   if (colors != ColorMode::None) Put(out, "\x1b[0;40m");
   Put(out, "\x1b[2J");

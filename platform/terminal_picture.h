@@ -43,8 +43,8 @@ struct CellLayout {
   int DotsX, DotsY;
   int Columns, Rows;
   int Left, Top;
-  int16_t DotOfX[kScreenWidth];   // the dot column each pixel column falls in
-  int16_t DotOfY[kScreenHeight];  // the dot row each pixel row falls in
+  int16_t DotOfX[kScreenWidth];                // the dot column each pixel column falls in
+  int16_t DotOfY[kScreenHeight];               // the dot row each pixel row falls in
   int16_t FirstYOfRow[kScreenHeight / 2 + 1];  // the first pixel row of each cell row
 };
 void LayoutCells(int columns, int rows, bool braille, int width, int height, CellLayout& layout);
@@ -85,8 +85,8 @@ int PlaceTexts(const CellLayout& layout, const PictureText* texts, int count, Pl
 
 // The whole cell picture: each row positioned, braille (or ASCII) dots in their colours,
 // the placed texts as characters. Starts by clearing the screen.
-void EncodeCells(PixelView view, const CellLayout& layout, const PlacedText* texts, int text_count,
-                 ColorMode colors, Output& out);
+void EncodeCells(PixelView view, const CellLayout& layout, const PlacedText* texts, int text_count, ColorMode colors,
+                 Output& out);
 
 // Sixel: the view at `scale` whole pixels a pixel (1 or more), or reduced by whole
 // steps `reduce` (1 or more; each output pixel the commonest non-black colour of its

@@ -68,8 +68,8 @@ std::size_t WriteQueries(char* into, std::size_t capacity, bool with_size) {
   return n;
 }
 
-std::size_t TakeReplies(const char* bytes, std::size_t length, bool more_may_come, TerminalReplies& replies,
-                        char* keys, std::size_t& used) {
+std::size_t TakeReplies(const char* bytes, std::size_t length, bool more_may_come, TerminalReplies& replies, char* keys,
+                        std::size_t& used) {
   std::size_t i = 0, k = 0;
   auto keep = [&](std::size_t from, std::size_t to) {
     std::memcpy(keys + k, bytes + from, to - from);

@@ -23,8 +23,8 @@ std::size_t WriteQueries(char* into, std::size_t capacity, bool with_size);
 // `length` bytes) in order; returns how many key bytes there are. `used` tells how far
 // the bytes were read: an answer cut short at the end waits for the rest while
 // `more_may_come`, else its bytes are keys.
-std::size_t TakeReplies(const char* bytes, std::size_t length, bool more_may_come, TerminalReplies& replies,
-                        char* keys, std::size_t& used);
+std::size_t TakeReplies(const char* bytes, std::size_t length, bool more_may_come, TerminalReplies& replies, char* keys,
+                        std::size_t& used);
 
 // Sends the queries to standard output and reads the answers from standard input (a
 // terminal in raw mode) for at most `bound_ms`, or until the device attributes come.

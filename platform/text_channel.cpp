@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "console.h"
-#include "run_environment.h"
 #include "line_edit.h"
+#include "run_environment.h"
 
 namespace viereck::platform {
 namespace {
@@ -37,9 +37,7 @@ bool SameLetters(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool IsPort(TextTarget target) {
-  return target == TextTarget::SerialPort || target == TextTarget::ParallelPort;
-}
+bool IsPort(TextTarget target) { return target == TextTarget::SerialPort || target == TextTarget::ParallelPort; }
 
 // A port that cannot be reached is not ready (no node, no driver, a FIFO nobody
 // reads); whatever else goes wrong on it is a write fault.
@@ -48,10 +46,8 @@ int DeviceError(int errno_value) {
     case ENOENT:
     case ENXIO:
     case ENODEV:
-    case EAGAIN:
-      return kDeviceNotReady;
-    default:
-      return kDeviceWriteFault;
+    case EAGAIN: return kDeviceNotReady;
+    default: return kDeviceWriteFault;
   }
 }
 
@@ -102,34 +98,28 @@ TextTarget TargetOf(std::string_view name) {
 
 int OldPlatformError(int errno_value, int fallback) {
   switch (errno_value) {
-    case ENOENT:
-      return kFileNotFound;
+    case ENOENT: return kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return kPathNotFound;
+    case ELOOP: return kPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
+    case ENFILE: return kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ETXTBSY:
-      return kAccessDenied;
-    case EBADF:
-      return kInvalidHandle;
+    case ETXTBSY: return kAccessDenied;
+    case EBADF: return kInvalidHandle;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return kDiskWriteError;
-    default:
-      return fallback;
+    case EFBIG: return kDiskWriteError;
+    default: return fallback;
   }
 }
 
 bool SameFileAsStandardOutput(const char* path) {
-  struct stat out {}, named {};
+  struct stat out {
+  }, named{};
   if (fstat(STDOUT_FILENO, &out) != 0 || stat(path, &named) != 0) return false;
   return out.st_dev == named.st_dev && out.st_ino == named.st_ino;
 }
@@ -157,8 +147,7 @@ int OsTextPort::Open(TextTarget target, const char* name) {
       takes_groups_ = true;
       return 0;
     }
-    case TextTarget::File:
-      break;
+    case TextTarget::File: break;
   }
   takes_groups_ = false;
   // A FIFO typed as the name must not hold the run in open() until a reader comes.

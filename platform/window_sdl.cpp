@@ -39,13 +39,13 @@ struct WindowState {
   SDL_Surface* Picture;   // the colour numbers as an 8-bit surface, for uncommon window formats
   const uint8_t* Pixels;  // the picture last shown, null before the first
   uint8_t Palette[48];
-  Uint32 LastPump;        // SDL ticks of the last pump that found nothing
-  Display* XDisplay;      // SDL's X connection once the window stands; null on Wayland
+  Uint32 LastPump;    // SDL ticks of the last pump that found nothing
+  Display* XDisplay;  // SDL's X connection once the window stands; null on Wayland
   ::Window XWindow;
-  bool Lost;              // the window or its display went away: SDL is not called again
-  bool Broken;            // the connection itself is gone, not only the window
-  bool Abandoned;         // SDL was left behind after a loss and cannot start again
-  bool LostKeyDue;        // the next pump after a loss brings the close key
+  bool Lost;        // the window or its display went away: SDL is not called again
+  bool Broken;      // the connection itself is gone, not only the window
+  bool Abandoned;   // SDL was left behind after a loss and cannot start again
+  bool LostKeyDue;  // the next pump after a loss brings the close key
 };
 constinit WindowState window = {};
 
@@ -88,8 +88,7 @@ bool LoadXlib() {
       reinterpret_cast<decltype(xlib.SetIOErrorExitHandler)>(dlsym(handle, "XSetIOErrorExitHandler"));
   xlib.SetErrorHandler = reinterpret_cast<decltype(xlib.SetErrorHandler)>(dlsym(handle, "XSetErrorHandler"));
   if (xlib.Connect == nullptr || xlib.ConnectionHasError == nullptr || xlib.Disconnect == nullptr ||
-      xlib.SetIOErrorHandler == nullptr ||
-      xlib.SetErrorHandler == nullptr) {
+      xlib.SetIOErrorHandler == nullptr || xlib.SetErrorHandler == nullptr) {
     xlib = {};
     return false;
   }
@@ -104,8 +103,9 @@ constexpr char kBroke[] = "the connection to the X server broke";
 // lets the run go on.
 int OnIoError(Display* display) {
   if (display == nullptr || display != window.XDisplay || xlib.SetIOErrorExitHandler == nullptr)
-    window.Host->StartFailed(window.XDisplay == nullptr ? "window: the connection to the X server broke while the window started"
-                                                        : "window: the connection to the X server broke");
+    window.Host->StartFailed(window.XDisplay == nullptr
+                                 ? "window: the connection to the X server broke while the window started"
+                                 : "window: the connection to the X server broke");
   return 0;
 }
 
@@ -256,10 +256,12 @@ void Draw() {
     if (target->format->BytesPerPixel == 4 && left >= 0 && top >= 0) {
       Uint32 colors[16];
       for (int i = 0; i < 16; ++i)
-        colors[i] = SDL_MapRGB(target->format, window.Palette[3 * i], window.Palette[3 * i + 1], window.Palette[3 * i + 2]);
+        colors[i] =
+            SDL_MapRGB(target->format, window.Palette[3 * i], window.Palette[3 * i + 1], window.Palette[3 * i + 2]);
       if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
       for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) + (top + y * scale) * target->pitch) + left;
+        auto* row =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) + (top + y * scale) * target->pitch) + left;
         const uint8_t* source = window.Pixels + y * kWidth;
         for (int x = 0; x < kWidth; ++x)
           for (int i = 0; i < scale; ++i) row[x * scale + i] = colors[source[x] & 15];
@@ -281,8 +283,10 @@ void Key(const SDL_KeyboardEvent& key) {
   Uint16 mod = key.keysym.mod;
   if (sym == SDLK_PAUSE) return Push(3);  // Pause, and Ctrl-Pause that is Break: Ctrl-Break
   if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) return Push(static_cast<char>(sym - SDLK_a + 1));
-  if (sym >= SDLK_F1 && sym <= SDLK_F10) return PushExtended(static_cast<char>(viereck::platform::KeyF1 + (sym - SDLK_F1)));
-  if (sym == SDLK_F11 || sym == SDLK_F12) return PushExtended(static_cast<char>(viereck::platform::KeyF11 + (sym - SDLK_F11)));
+  if (sym >= SDLK_F1 && sym <= SDLK_F10)
+    return PushExtended(static_cast<char>(viereck::platform::KeyF1 + (sym - SDLK_F1)));
+  if (sym == SDLK_F11 || sym == SDLK_F12)
+    return PushExtended(static_cast<char>(viereck::platform::KeyF11 + (sym - SDLK_F11)));
   if (sym == SDLK_TAB && (mod & KMOD_SHIFT)) return PushExtended(viereck::platform::KeyShiftTab);
   bool keypad_moves = (mod & KMOD_NUM) == 0;
   switch (sym) {
@@ -412,7 +416,8 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
   if (SDL_GetWindowWMInfo(window.Window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     window.XWindow = info.info.x11.window;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    if (xlib.SetIOErrorExitHandler != nullptr) xlib.SetIOErrorExitHandler(info.info.x11.display, OnIoErrorExit, nullptr);
+    if (xlib.SetIOErrorExitHandler != nullptr)
+      xlib.SetIOErrorExitHandler(info.info.x11.display, OnIoErrorExit, nullptr);
     window.XDisplay = info.info.x11.display;
   }
   return true;

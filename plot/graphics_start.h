@@ -12,9 +12,9 @@ struct GraphicsState {
   int16_t GraphDriver;  // replaced by the detected driver
   int16_t GraphMode;    // replaced by the detected mode
   char DriverPath[256];
-  int16_t MaxX;       // 639 on a 640 by 480 screen
-  int16_t MaxY;       // 479 on a 640 by 480 screen
-  Real AspectRatio;   // pixel width over height, 1.0 for square pixels
+  int16_t MaxX;      // 639 on a 640 by 480 screen
+  int16_t MaxY;      // 479 on a 640 by 480 screen
+  Real AspectRatio;  // pixel width over height, 1.0 for square pixels
 };
 const GraphicsState& Graphics();
 

@@ -66,8 +66,8 @@ bool Landscape(int rotation) { return rotation == 90 || rotation == 270; }
 // upright for RO 0 and 180, turned a quarter for RO 90 and 270 so that the drawing's x
 // axis runs to the right.
 struct Page {
-  int Rotation;        // of the page
-  double UnitsPerMm;   // 72/25.4 for PDF and SVG, dpi/25.4 for PNG
+  int Rotation;       // of the page
+  double UnitsPerMm;  // 72/25.4 for PDF and SVG, dpi/25.4 for PNG
   double Width() const { return (Landscape(Rotation) ? kSheetHeight : kSheetWidth) * UnitsPerMm; }
   double Height() const { return (Landscape(Rotation) ? kSheetWidth : kSheetHeight) * UnitsPerMm; }
 
@@ -335,8 +335,7 @@ std::optional<PageFormat> PageFormatOf(std::string_view path) {
   return std::nullopt;
 }
 
-bool WritePage(const StreamReading& reading, const std::string& path, PageFormat format, int dpi,
-               std::string& error) {
+bool WritePage(const StreamReading& reading, const std::string& path, PageFormat format, int dpi, std::string& error) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

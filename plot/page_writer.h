@@ -19,7 +19,6 @@ std::optional<PageFormat> PageFormatOf(std::string_view path);
 // Writes the page to a temporary file beside `path` and renames it to `path` when it is
 // complete, so that `path` never holds half a page. `dpi` is the PNG's resolution.
 // False, with the reason in `error`, when the page could not be written.
-bool WritePage(const StreamReading& reading, const std::string& path, PageFormat format, int dpi,
-               std::string& error);
+bool WritePage(const StreamReading& reading, const std::string& path, PageFormat format, int dpi, std::string& error);
 
 }  // namespace viereck::plot

@@ -19,8 +19,8 @@ struct PlotOutputState {
 constinit PlotOutputState state = {};
 
 // Drawing area in plotter units: A4 across when the coordinate system is turned.
-constexpr int16_t kLongSide = 10860;   // 271.5 mm
-constexpr int16_t kShortSide = 7910;   // 197.75 mm
+constexpr int16_t kLongSide = 10860;  // 271.5 mm
+constexpr int16_t kShortSide = 7910;  // 197.75 mm
 
 void Check(int error, const char* where) {
   if (error != 0) platform::RunError(error, where);
@@ -49,12 +49,8 @@ void PlotOutputInit() {
 
 void SelectPlotChannel(int16_t kind) {
   switch (kind) {
-    case 0:
-      platform::AssignText(state.PlotFile, "COM1");
-      break;
-    case 1:
-      platform::AssignText(state.PlotFile, "Lpt1");
-      break;
+    case 0: platform::AssignText(state.PlotFile, "COM1"); break;
+    case 1: platform::AssignText(state.PlotFile, "Lpt1"); break;
     case 2:
       platform::ClearScreen();
       platform::ConsoleWriteLn();
@@ -64,8 +60,7 @@ void SelectPlotChannel(int16_t kind) {
       state.PlotFileNameLength = platform::ConsoleReadLn(state.PlotFileName, sizeof state.PlotFileName - 1);
       platform::AssignText(state.PlotFile, {state.PlotFileName, state.PlotFileNameLength});
       break;
-    default:
-      break;  // the present name is opened anew
+    default: break;  // the present name is opened anew
   }
   Check(platform::RewriteText(state.PlotFile), "SelectPlotChannel");
 }

@@ -47,8 +47,8 @@ Real FromReal48(Real48 r) {
   uint64_t fraction = 0;
   for (int i = 5; i >= 1; --i) fraction = (fraction << 8) | r.Bytes[i];
   fraction &= (uint64_t{1} << kFractionBits) - 1;
-  Real value = std::ldexp(static_cast<Real>(fraction | (uint64_t{1} << kFractionBits)),
-                          r.Bytes[0] - kBias - kFractionBits);
+  Real value =
+      std::ldexp(static_cast<Real>(fraction | (uint64_t{1} << kFractionBits)), r.Bytes[0] - kBias - kFractionBits);
   return (r.Bytes[5] & 0x80) ? -value : value;
 }
 

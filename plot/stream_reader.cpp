@@ -104,11 +104,11 @@ class Reader {
       }
     }
     if (bare_) return;
-    if (!sawEntry_)
-      throw Fault{{s_.size(), "no HP-GL/2 part: the stream holds no entry ESC %0B or ESC %1B"}};
+    if (!sawEntry_) throw Fault{{s_.size(), "no HP-GL/2 part: the stream holds no entry ESC %0B or ESC %1B"}};
     if (hpgl_)
-      throw Fault{{s_.size(), "the stream is cut short: it ends within the HP-GL/2 part, without the closing "
-                              "reset ESC E"}};
+      throw Fault{{s_.size(),
+                   "the stream is cut short: it ends within the HP-GL/2 part, without the closing "
+                   "reset ESC E"}};
   }
 
   // ---- PCL around the HP-GL/2 part
@@ -123,8 +123,7 @@ class Reader {
       if (c == 'E') Reset();
       return;
     }
-    if (c < 33 || c > 47)
-      throw Fault{{start, "an escape sequence that does not parse: ESC followed by " + Shown(c)}};
+    if (c < 33 || c > 47) throw Fault{{start, "an escape sequence that does not parse: ESC followed by " + Shown(c)}};
     if (pos_ < s_.size() && s_[pos_] >= 96 && s_[pos_] <= 126) ++pos_;  // group character
     for (;;) {
       const size_t valueStart = pos_;
@@ -167,8 +166,7 @@ class Reader {
       return;
     }
     const size_t start = pos_;
-    if (!IsLetter(c))
-      throw Fault{{start, Shown(c) + " where a command should begin"}};
+    if (!IsLetter(c)) throw Fault{{start, Shown(c) + " where a command should begin"}};
     if (pos_ + 1 >= s_.size() || !IsLetter(s_[pos_ + 1]))
       throw Fault{{start, Shown(c) + " begins no two-letter command and no number"}};
     const std::string name{Upper(c), Upper(s_[pos_ + 1])};
@@ -187,8 +185,8 @@ class Reader {
   }
 
   static bool Known(const std::string& n) {
-    static const char* const names[] = {"IN", "IP", "IW", "VS", "SP", "RO", "PW", "WU",
-                                        "PU", "PD", "PA", "UL", "LT", "SI"};
+    static const char* const names[] = {"IN", "IP", "IW", "VS", "SP", "RO", "PW",
+                                        "WU", "PU", "PD", "PA", "UL", "LT", "SI"};
     for (const char* k : names)
       if (n == k) return true;
     return false;
@@ -218,8 +216,7 @@ class Reader {
       const std::string_view text = s_.substr(start, end - start);
       std::string_view unsigned_text = s_.substr(digits, end - digits);
       Real value = 0;
-      bool ok = !unsigned_text.empty() && unsigned_text != "." &&
-                unsigned_text.find('.') == unsigned_text.rfind('.');
+      bool ok = !unsigned_text.empty() && unsigned_text != "." && unsigned_text.find('.') == unsigned_text.rfind('.');
       if (ok) {
         // from_chars takes no sign and no point at the very end or start alone.
         std::string plain(unsigned_text);
@@ -231,11 +228,12 @@ class Reader {
         value = (text.front() == '-') ? -v : v;
       }
       if (!ok)
-        throw Fault{{start, "a number of " + name + " that does not parse: \"" + std::string(text.substr(0, 24)) + "\""}};
+        throw Fault{
+            {start, "a number of " + name + " that does not parse: \"" + std::string(text.substr(0, 24)) + "\""}};
       if (end < s_.size() && !(s_[end] == ',' || s_[end] == ';' || IsBlank(s_[end]) || IsLetter(s_[end]) ||
                                s_[end] == ESC || s_[end] == '+' || s_[end] == '-'))
-        throw Fault{{start, "a number of " + name + " that does not parse: \"" +
-                                std::string(text.substr(0, 24)) + std::string(1, s_[end]) + "\""}};
+        throw Fault{{start, "a number of " + name + " that does not parse: \"" + std::string(text.substr(0, 24)) +
+                                std::string(1, s_[end]) + "\""}};
       if (std::fabs(value) > kLargest)
         throw Fault{{start, "a number of " + name + " out of range: " + std::string(text.substr(0, 24))}};
       p.push_back({value, start});

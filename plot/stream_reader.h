@@ -25,13 +25,13 @@ enum class StreamOpKind { Line, Label };
 
 struct StreamOp {
   StreamOpKind Kind;
-  size_t Offset;         // byte offset of the command that drew it
-  int Rotation;          // RO in force: 0, 90, 180 or 270
-  int Pen;               // SP in force
-  StreamPoint From, To;  // a line from From to To; a label's pen position is From
-  Real WidthMm;          // pen width; 0 is the thinnest line the device draws
-  std::vector<Real> DashMm;  // pen down, pen up, ... in mm along the line; empty: solid
-  std::string Text;          // label: its bytes, up to the terminator or a line break
+  size_t Offset;                   // byte offset of the command that drew it
+  int Rotation;                    // RO in force: 0, 90, 180 or 270
+  int Pen;                         // SP in force
+  StreamPoint From, To;            // a line from From to To; a label's pen position is From
+  Real WidthMm;                    // pen width; 0 is the thinnest line the device draws
+  std::vector<Real> DashMm;        // pen down, pen up, ... in mm along the line; empty: solid
+  std::string Text;                // label: its bytes, up to the terminator or a line break
   Real CharWidthCm, CharHeightCm;  // label: SI
 };
 

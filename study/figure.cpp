@@ -74,8 +74,8 @@ void ShowCaption() {
             Coordinate(q.B.Y), ")   C(", Coordinate(q.C.X), "/", Coordinate(q.C.Y), ")");
   BuildLine(line[2], "ges: Flaeche des Vierecks nach Brahmagupta:", " ");
   BuildLine(line[3], "     A^2 = (s-a)(s-b)(s-c)(s-d) - abcd*cos^2((alpha + Gamma)/2)");
-  BuildLine(line[4], "Weltgrenzen: X von ", Limit(w.XMin), " bis ", Limit(w.XMax), "   Y von ", Limit(w.YMin),
-            " bis ", Limit(w.YMax));
+  BuildLine(line[4], "Weltgrenzen: X von ", Limit(w.XMin), " bis ", Limit(w.XMax), "   Y von ", Limit(w.YMin), " bis ",
+            Limit(w.YMax));
   BuildLine(line[5], "1 Einheit entspricht ", Coordinate(plot::World().UnitCm), "  cm");
   plot::ShowTextBlock(caption, 6);
 }

@@ -35,8 +35,8 @@ struct RunSettings {
   Real UnitCm;          // one world unit on paper
   Real XMin, YMin;      // lower-left corner of the world window
 };
-constexpr RunSettings kSettings = {VIERECK_PLOT_CHANNEL, VIERECK_PLOTTER_ON != 0, VIERECK_ORIENTATION,
-                                   1.0L, -14.0L, -8.0L};
+constexpr RunSettings kSettings = {
+    VIERECK_PLOT_CHANNEL, VIERECK_PLOTTER_ON != 0, VIERECK_ORIENTATION, 1.0L, -14.0L, -8.0L};
 
 // Tick half-length, fine step and coarse step, in world units.
 constexpr Real kTickHalfLength = 0.1L, kMinorSpacing = 1.0L, kMajorSpacing = 10.0L;

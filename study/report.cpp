@@ -12,9 +12,7 @@ using platform::Fixed;
 // The 80-bit value nearest to 180/pi.
 constexpr Real RadToDeg = 57.2957795130823208767981548141051703L;
 
-void WriteCorner(const char* name, Point p) {
-  ConsoleWriteLn(name, Fixed{p.X, 5, 1}, " / ", Fixed{p.Y, 5, 1}, ")");
-}
+void WriteCorner(const char* name, Point p) { ConsoleWriteLn(name, Fixed{p.X, 5, 1}, " / ", Fixed{p.Y, 5, 1}, ")"); }
 
 }  // namespace
 

@@ -54,12 +54,9 @@ constexpr const char* kExitCodes =
 const char* WherePlotsGo(BuildPlotting plotting) {
   if (!plotting.PlotterOn) return "This build plots nothing.";
   switch (plotting.PlotChannel) {
-    case 0:
-      return "This build plots to COM1 (VIERECK_COM1).";
-    case 1:
-      return "This build plots to Lpt1 (VIERECK_LPT1).";
-    default:
-      return "This build plots into a file whose name it asks for.";
+    case 0: return "This build plots to COM1 (VIERECK_COM1).";
+    case 1: return "This build plots to Lpt1 (VIERECK_LPT1).";
+    default: return "This build plots into a file whose name it asks for.";
   }
 }
 
@@ -83,7 +80,8 @@ int WriteOut(std::initializer_list<const char*> texts) {
 
 int AnswerOptions(int argc, const char* const* argv, BuildPlotting plotting) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) return WriteOut({kUsage, WherePlotsGo(plotting), kPlottingBuild, kExitCodes});
+    if (std::strcmp(argv[i], "--help") == 0)
+      return WriteOut({kUsage, WherePlotsGo(plotting), kPlottingBuild, kExitCodes});
     if (std::strcmp(argv[i], "--version") == 0) return WriteOut({"viereck " VIERECK_VERSION "\n"});
   }
   return -1;

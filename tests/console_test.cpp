@@ -38,7 +38,9 @@ class ConsoleTest : public testing::Test {
     close(saved_in_);
     ResetConsole();
   }
-  void Type(const std::string& bytes) { ASSERT_EQ(write(keyboard_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(keyboard_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   void EndInput() {
     close(keyboard_);
     keyboard_ = -1;
@@ -52,7 +54,8 @@ class ConsoleTest : public testing::Test {
       saved_out_ = -1;
       lseek(screen_, 0, SEEK_SET);
       char buffer[4096];
-      for (ssize_t n; (n = read(screen_, buffer, sizeof buffer)) > 0;) shown_.append(buffer, static_cast<std::size_t>(n));
+      for (ssize_t n; (n = read(screen_, buffer, sizeof buffer)) > 0;)
+        shown_.append(buffer, static_cast<std::size_t>(n));
     }
     return shown_;
   }
@@ -84,8 +87,14 @@ TEST_F(ConsoleTest, ReadLnTable) {
       {"a line ended with CR LF", "some words\r\n", 80, "some words", "some words\r\n"},
       {"a line ended with LF", "abc\n", 80, "abc", "abc\r\n"},
       {"a cursor key leaves no stray characters", "ab\x1b[Acd\x1b[15~e\x1bOP\r", 80, "abcde", "abcde\r\n"},
-      {"a lone Esc clears the line", "abc\x1b" "de\r", 80, "de", "abc\b \b\b \b\b \bde\r\n"},
-      {"Backspace", "abx\x7f" "c\r", 80, "abc", "abx\b \bc\r\n"},
+      {"a lone Esc clears the line",
+       "abc\x1b"
+       "de\r",
+       80, "de", "abc\b \b\b \b\b \bde\r\n"},
+      {"Backspace",
+       "abx\x7f"
+       "c\r",
+       80, "abc", "abx\b \bc\r\n"},
       {"the first capacity characters, the echo in full", "hello\r", 2, "he", "hello\r\n"},
       {"input ending in the middle of a line", "abc", 80, "abc", "abc"},
       {"no input at all", "", 80, "", ""},
@@ -215,7 +224,10 @@ void CtrlCFromInput(const char* bytes, bool read_line) {
 }
 
 TEST(ConsoleDeathTest, CtrlCInTheInputIsCtrlBreak) {
-  EXPECT_EXIT(CtrlCFromInput("ab\x03" "cd\r", true), testing::ExitedWithCode(255), "^shown\\^C\r\n$");
+  EXPECT_EXIT(CtrlCFromInput("ab\x03"
+                             "cd\r",
+                             true),
+              testing::ExitedWithCode(255), "^shown\\^C\r\n$");
   EXPECT_EXIT(CtrlCFromInput("x\x03", false), testing::ExitedWithCode(255), "^shown\\^C\r\n$");
 }
 

@@ -27,8 +27,9 @@ class FileSinkTest : public testing::Test {
   // The folder's entries, sorted, one blank after each.
   std::string Entries() const {
     dirent** list = nullptr;
-    int n = scandir(folder_.Dir().c_str(), &list, [](const dirent* e) -> int { return e->d_name[0] != '.' || e->d_name[1] > '.'; },
-                    alphasort);
+    int n = scandir(
+        folder_.Dir().c_str(), &list, [](const dirent* e) -> int { return e->d_name[0] != '.' || e->d_name[1] > '.'; },
+        alphasort);
     std::string names;
     for (int i = 0; i < n; ++i) {
       names += std::string(list[i]->d_name) + " ";

@@ -37,8 +37,7 @@ TEST(Frame, FrameAndAxesInPen8BetweenThinPenAndDefault) {
   graph.ClearTrace();
   DrawFrame();
   EXPECT_EQ(PenColor(), 8);
-  EXPECT_EQ(plot.Stream(),
-            "PW0.1PU;PA0,0;SP8;PD;PA10859,0;SP8;PD;PA10859,7909;SP8;PD;PA0,7909;SP8;PD;PA0,0;PUPW");
+  EXPECT_EQ(plot.Stream(), "PW0.1PU;PA0,0;SP8;PD;PA10859,0;SP8;PD;PA10859,7909;SP8;PD;PA0,7909;SP8;PD;PA0,0;PUPW");
   plot.Clear();
   DrawAxes();
   EXPECT_EQ(plot.Stream(), "PW0.1PU;PA0,3212;SP8;PD;PA10859,3212;PU;PA5621,0;SP8;PD;PA5621,7909;PW");

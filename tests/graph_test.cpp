@@ -15,8 +15,8 @@
 #include "platform/graph_testing.h"
 #include "platform/run_environment.h"
 #include "platform/surface.h"
-#include "support/environment.h"
 #include "support/death.h"
+#include "support/environment.h"
 #include "support/graph_recorder.h"
 
 #if VIERECK_HAVE_PNG
@@ -58,12 +58,18 @@ struct LineCase {
 
 // One line into each octant from (100, 100), a point, and lines that leave the screen.
 const LineCase kLines[] = {
-    {"east, shallow", 100, 100, 137, 111},  {"east, steep down", 100, 100, 111, 137},
-    {"west, steep down", 100, 100, 89, 137}, {"west, shallow down", 100, 100, 63, 111},
-    {"west, shallow up", 100, 100, 63, 89},  {"west, steep up", 100, 100, 89, 63},
-    {"east, steep up", 100, 100, 111, 63},   {"east, shallow up", 100, 100, 137, 89},
-    {"horizontal", 5, 7, 25, 7},             {"vertical", 7, 25, 7, 5},
-    {"diagonal", 0, 0, 9, 9},                {"length 0", 50, 60, 50, 60},
+    {"east, shallow", 100, 100, 137, 111},
+    {"east, steep down", 100, 100, 111, 137},
+    {"west, steep down", 100, 100, 89, 137},
+    {"west, shallow down", 100, 100, 63, 111},
+    {"west, shallow up", 100, 100, 63, 89},
+    {"west, steep up", 100, 100, 89, 63},
+    {"east, steep up", 100, 100, 111, 63},
+    {"east, shallow up", 100, 100, 137, 89},
+    {"horizontal", 5, 7, 25, 7},
+    {"vertical", 7, 25, 7, 5},
+    {"diagonal", 0, 0, 9, 9},
+    {"length 0", 50, 60, 50, 60},
 };
 
 TEST(LineTest, EveryPixelOnceBothEndsIncluded) {
@@ -179,7 +185,13 @@ TEST(GraphTest, EveryClearingAfterDrawingLeavesItBlack) {
       {"line, ClearDevice", [] { Line(3, 3, 9, 3); }, ClearDevice},
       {"lineto, ClearDevice", [] { LineTo(4, 4); }, ClearDevice},
       {"text, ClearDevice", [] { OutTextXY(0, 0, "W"); }, ClearDevice},
-      {"cleared, then drawn, ClearDevice", [] { ClearDevice(); ClearDevice(); Line(0, 9, 9, 9); }, ClearDevice},
+      {"cleared, then drawn, ClearDevice",
+       [] {
+         ClearDevice();
+         ClearDevice();
+         Line(0, 9, 9, 9);
+       },
+       ClearDevice},
       {"line, second InitGraph", [] { Line(3, 3, 9, 3); }, +init},
       {"text, second InitGraph", [] { OutTextXY(8, 8, "X"); }, +init},
   };
@@ -401,15 +413,15 @@ TEST_F(ChosenDriverTest, UnknownOrFailingDriverSaysWhyOnStandardError) {
     std::string choice, why;
   };
   const Case cases[] = {
-      {"vga", "VIERECK_GRAPHICS=vga is not a driver"},
-      {"trace", "VIERECK_GRAPHICS=trace is not a driver"},
-      {"trace:" + folder_ + "/missing/calls", "trace: cannot create " + folder_ + "/missing/calls: No such file"},
+    {"vga", "VIERECK_GRAPHICS=vga is not a driver"},
+    {"trace", "VIERECK_GRAPHICS=trace is not a driver"},
+    {"trace:" + folder_ + "/missing/calls", "trace: cannot create " + folder_ + "/missing/calls: No such file"},
 #if VIERECK_HAVE_PNG
-      {"png:", "png: a file name is needed"},
+    {"png:", "png: a file name is needed"},
 #else
-      {"png:picture.png", "png: this viereck was built without libpng"},
+    {"png:picture.png", "png: this viereck was built without libpng"},
 #endif
-      {"terminal", "terminal: standard output is not a terminal"},
+    {"terminal", "terminal: standard output is not a terminal"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choice);

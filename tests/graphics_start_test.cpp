@@ -11,8 +11,8 @@
 #include "platform/graph.h"
 #include "platform/graph_testing.h"
 #include "plot/plotter.h"
-#include "support/environment.h"
 #include "support/death.h"
+#include "support/environment.h"
 #include "support/graph_recorder.h"
 
 namespace viereck::plot {

@@ -29,7 +29,10 @@ Typed Type(const std::string& text, std::initializer_list<Key> extra = {}) {
       case EditAction::Erase:
         for (std::size_t i = 0; i < r.Cells; ++i) out.Screen += "\b \b";
         break;
-      case EditAction::End: out.Screen += "\r\n"; out.Ended = true; break;
+      case EditAction::End:
+        out.Screen += "\r\n";
+        out.Ended = true;
+        break;
       case EditAction::Ignore: break;
     }
   };
@@ -49,6 +52,8 @@ struct Case {
 
 TEST(LineEditTest, Table) {
   const std::string x126(126, 'x');
+  // One case a line; the escapes end where their strings are split.
+  // clang-format off
   const Case cases[] = {
       {"plain characters are echoed", "abc", "abc", "abc", false},
       {"CR ends the line", "ab\rcd", "ab", "ab\r\n", true},
@@ -70,6 +75,7 @@ TEST(LineEditTest, Table) {
        x126.substr(0, 125) + "b", x126.substr(0, 125) + "b", false},
       {"a stray follow byte is ignored", "a\xa4" "b", "ab", "ab", false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Typed t = Type(c.Keys);
     EXPECT_EQ(t.Line, c.Line) << c.Name;
@@ -86,7 +92,9 @@ TEST(LineEditTest, FunctionAndCursorKeysAreIgnored) {
 
 TEST(LineEditTest, FittingLengthKeepsCharactersWhole) {
   EditLine line{};
-  for (char c : std::string("ab\xc3\xa4" "c")) EditKey(line, {c, 0});
+  for (char c : std::string("ab\xc3\xa4"
+                            "c"))
+    EditKey(line, {c, 0});
   ASSERT_EQ(line.Length, 5u);
   EXPECT_EQ(FittingLength(line, 0), 0u);
   EXPECT_EQ(FittingLength(line, 2), 2u);
@@ -110,6 +118,8 @@ TEST(LineEditTest, WholeCharactersCutsAtACharacterBoundary) {
     std::string Text;
     std::size_t Capacity;
     std::size_t Expected;
+    // One case a line; the escapes end where their strings are split.
+    // clang-format off
   } cases[] = {
       {a78 + "\xc3\xa4" "b", 79, 78},      // the name: 78 a, a-umlaut, b
       {a78 + "b\xc3\xa4", 79, 79},         // the cut falls before the a-umlaut
@@ -126,6 +136,7 @@ TEST(LineEditTest, WholeCharactersCutsAtACharacterBoundary) {
       {"", 79, 0},
       {"COM1", 79, 4},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Text) + " in " + std::to_string(c.Capacity));
     EXPECT_EQ(WholeCharacters(c.Text, c.Capacity), c.Expected);

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "support/death.h"
 #include "support/environment.h"
 #include "support/files.h"
-#include "support/death.h"
 #include "support/plot_recorder.h"
 
 namespace viereck::plot {
@@ -37,8 +37,8 @@ struct Segment {
 
 // The segments hp2xx drew, as its vector output's reader in tests/cli gives them.
 std::vector<Segment> DrawnSegments(const std::string& folder) {
-  std::string command = "python3 '" VIERECK_CLI_TESTS "/hp2xx_vectors.py' '" + folder + "/vectors.hpgl' >'" + folder +
-                        "/segments.txt'";
+  std::string command =
+      "python3 '" VIERECK_CLI_TESTS "/hp2xx_vectors.py' '" + folder + "/vectors.hpgl' >'" + folder + "/segments.txt'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::vector<Segment> segments;
   std::ifstream in(folder + "/segments.txt");
@@ -55,16 +55,38 @@ TEST(PlotterTest, EachOperationWritesItsGroups) {
     std::function<void()> write;
     Groups groups;
   } cases[] = {
-      {"the rectangle of the example", [] { PlotterRectangle({120, 80, 10740, 7830}, 8); },
+      {"the rectangle of the example",
+       [] {
+         PlotterRectangle({120, 80, 10740, 7830}, 8);
+       },
        {"PU;PA120,80;", "SP8;", "PD;PA10740,80;", "SP8;", "PD;PA10740,7830;", "SP8;", "PD;PA120,7830;", "SP8;",
         "PD;PA120,80;", "PU"}},
-      {"a rectangle taken in its corner order, unsorted", [] { PlotterRectangle({50, 9, -7, -30}, 2); },
+      {"a rectangle taken in its corner order, unsorted",
+       [] {
+         PlotterRectangle({50, 9, -7, -30}, 2);
+       },
        {"PU;PA50,9;", "SP2;", "PD;PA-7,9;", "SP2;", "PD;PA-7,-30;", "SP2;", "PD;PA50,-30;", "SP2;", "PD;PA50,9;",
         "PU"}},
-      {"a negative move", [] { PlotterMoveTo({-3, 12}); }, {"PU;PA-3,12;"}},
-      {"the ends of the 16-bit range", [] { PlotterMoveTo({-32768, 32767}); }, {"PU;PA-32768,32767;"}},
-      {"pen 0 at the origin", [] { PlotterDrawTo({0, 0}, 0); }, {"SP0;", "PD;PA0,0;"}},
-      {"pen 15", [] { PlotterDrawTo({9676, 1164}, 15); }, {"SP15;", "PD;PA9676,1164;"}},
+      {"a negative move",
+       [] {
+         PlotterMoveTo({-3, 12});
+       },
+       {"PU;PA-3,12;"}},
+      {"the ends of the 16-bit range",
+       [] {
+         PlotterMoveTo({-32768, 32767});
+       },
+       {"PU;PA-32768,32767;"}},
+      {"pen 0 at the origin",
+       [] {
+         PlotterDrawTo({0, 0}, 0);
+       },
+       {"SP0;", "PD;PA0,0;"}},
+      {"pen 15",
+       [] {
+         PlotterDrawTo({9676, 1164}, 15);
+       },
+       {"SP15;", "PD;PA9676,1164;"}},
       {"an empty label", [] { PlotterLabel(""); }, {"LB\x03;"}},
       {"a label as stored", [] { PlotterLabel("A^2 = (s-a) \xe4"); }, {"LBA^2 = (s-a) \xe4\x03;"}},
       {"the pens of frame, axes and ticks", [] { PlotterThinPen(), PlotterDefaultPen(); }, {"PW0.1", "PW"}},
@@ -188,7 +210,9 @@ TEST_F(PlotChannelTest, AnotherKindReopensThePresentName) {
   EXPECT_EQ(Contents(path), "");
   PlotterMoveTo({-3, 12});
   StopPlotter();
-  EXPECT_EQ(Contents(path), "PU;PA-3,12;SP0;\x1b" "E");
+  EXPECT_EQ(Contents(path),
+            "PU;PA-3,12;SP0;\x1b"
+            "E");
 }
 
 TEST_F(PlotChannelTest, ReopeningFlushesTheChannelStillOpen) {
@@ -221,8 +245,10 @@ TEST_F(PlotChannelTest, Hp2xxDrawsTheStream) {
   const std::string start = ESC + "E" + ESC + "%0B", end = ESC + "E";
   ASSERT_EQ(stream.substr(0, start.size()), start);
   ASSERT_EQ(stream.substr(stream.size() - end.size()), end);
-  std::ofstream(Path("sheet.hpgl"), std::ios::binary) << stream.substr(start.size(), stream.size() - start.size() - end.size());
-  std::string command = "cd '" + folder_.Dir() + "' && hp2xx -t -m hpgl -f vectors.hpgl sheet.hpgl </dev/null >/dev/null 2>messages.txt";
+  std::ofstream(Path("sheet.hpgl"), std::ios::binary)
+      << stream.substr(start.size(), stream.size() - start.size() - end.size());
+  std::string command =
+      "cd '" + folder_.Dir() + "' && hp2xx -t -m hpgl -f vectors.hpgl sheet.hpgl </dev/null >/dev/null 2>messages.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::string messages = Contents(Path("messages.txt"));
   EXPECT_NE(messages.find("HPGL command(s) ignored: 0"), std::string::npos) << messages;
@@ -230,8 +256,8 @@ TEST_F(PlotChannelTest, Hp2xxDrawsTheStream) {
   EXPECT_NE(messages.find("197.75 x 271.50 mm"), std::string::npos) << "the upright A4 area\n" << messages;
 
   std::vector<Segment> drawn = DrawnSegments(folder_.Dir());
-  std::vector<Segment> expected = {{1, 0, 0, 7910, 0}, {1, 7910, 0, 7910, 10860}, {1, 7910, 10860, 0, 10860},
-                                   {1, 0, 10860, 0, 0}};
+  std::vector<Segment> expected = {
+      {1, 0, 0, 7910, 0}, {1, 7910, 0, 7910, 10860}, {1, 7910, 10860, 0, 10860}, {1, 0, 10860, 0, 0}};
   for (int pen = 2; pen <= 8; ++pen) expected.push_back({pen, 1000, 1000 * pen, 5000, 1000 * pen + 200});
   for (const Segment& e : expected) {
     bool found = false;
@@ -253,9 +279,17 @@ TEST_F(PlotChannelTest, FailuresStopTheSystem) {
     int code;
     const char* line;
   } cases[] = {
-      {"a missing folder", [](const std::string& dir) { platform::AssignText(PlotFile(), dir + "/none/p.plt"); SelectPlotChannel(4); },
+      {"a missing folder",
+       [](const std::string& dir) {
+         platform::AssignText(PlotFile(), dir + "/none/p.plt");
+         SelectPlotChannel(4);
+       },
        3, "^Runtime error 003 at SelectPlotChannel\\.\r\n$"},
-      {"a folder as name", [](const std::string& dir) { platform::AssignText(PlotFile(), dir); SelectPlotChannel(4); },
+      {"a folder as name",
+       [](const std::string& dir) {
+         platform::AssignText(PlotFile(), dir);
+         SelectPlotChannel(4);
+       },
        5, "^Runtime error 005 at SelectPlotChannel\\.\r\n$"},
       {"a full disk at closing",
        [](const std::string&) {

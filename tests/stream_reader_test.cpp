@@ -10,8 +10,12 @@
 namespace viereck::plot {
 namespace {
 
-const std::string kEnter = "\x1b" "E\x1b%0B";
-const std::string kReset = "\x1b" "E";
+const std::string kEnter =
+    "\x1b"
+    "E\x1b%0B";
+const std::string kReset =
+    "\x1b"
+    "E";
 
 std::vector<std::string> Described(const StreamReading& r) {
   std::vector<std::string> lines;
@@ -71,16 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
              kEnter + "IN;PW0.5,2;SP2;PD;PA1,1;SP3;PD;PA2,2;" + kReset,
              {"line pen 2 width 0.5 solid ro0 0,0 1,1", "line pen 3 width 0.35 solid ro0 1,1 2,2"},
              {}},
-        Case{"a stream of HP-GL/2 alone", "IN;SP1;PD;PA5,5;",
-             {"line pen 1 width 0.35 solid ro0 0,0 5,5"}, {}},
+        Case{"a stream of HP-GL/2 alone", "IN;SP1;PD;PA5,5;", {"line pen 1 width 0.35 solid ro0 0,0 5,5"}, {}},
         Case{"unknown commands are passed over with their parameters",
              kEnter + "IN;ZZ1,2;CO\"PD;PA9,9\";SP1;PD;PA5,5;QQ" + kReset,
              {"line pen 1 width 0.35 solid ro0 0,0 5,5"},
              {"byte 9: unknown command ZZ ignored", "byte 15: unknown command CO ignored",
               "byte 41: unknown command QQ ignored"}},
         Case{"PCL around: other escapes and text are passed over; only the first page is drawn",
-             "\x1b" "E\x1b&l1O\x1b*c100a200b0P\x1b%1BIN;PD;PA1,1;\x1b%0Atext\x1b%0BPA2,2;" + kReset +
-                 "\x1b%0BIN;PD;PA3,3;" + kReset,
+             "\x1b"
+             "E\x1b&l1O\x1b*c100a200b0P\x1b%1BIN;PD;PA1,1;\x1b%0Atext\x1b%0BPA2,2;" +
+                 kReset + "\x1b%0BIN;PD;PA3,3;" + kReset,
              {"line pen 1 width 0.35 solid ro0 0,0 1,1", "line pen 1 width 0.35 solid ro0 1,1 2,2"},
              {"byte 40: text outside the HP-GL/2 part ignored",
               "byte 66: drawing after the page was printed (ESC E) left out: one page only"}},
@@ -92,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
               "byte 39: PA with an odd number of coordinates: the last one ignored"}}),
     [](const testing::TestParamInfo<Case>& info) {
       std::string name;
-      for (const char* p = info.param.name; *p; ++p)
-        name += (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+      for (const char* p = info.param.name; *p; ++p) name += (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
       return name;
     });
 
@@ -116,10 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BadStreams,
     testing::Values(
         BadCase{"", "byte 0: no HP-GL/2 part: the stream holds no entry ESC %0B or ESC %1B"},
-        BadCase{"\x1b" "E", "byte 2: no HP-GL/2 part: the stream holds no entry ESC %0B or ESC %1B"},
+        BadCase{"\x1b"
+                "E",
+                "byte 2: no HP-GL/2 part: the stream holds no entry ESC %0B or ESC %1B"},
         BadCase{kEnter + "IN;PA1,2",
                 "byte 14: the stream is cut short: it ends within the HP-GL/2 part, without the closing reset ESC E"},
-        BadCase{kEnter + "IN;LBtext", "byte 9: the stream is cut short: the label that begins here has no terminator ETX"},
+        BadCase{kEnter + "IN;LBtext",
+                "byte 9: the stream is cut short: the label that begins here has no terminator ETX"},
         BadCase{kEnter + "IN;\x1b", "byte 9: the stream is cut short within an escape sequence"},
         BadCase{kEnter + "PA1..2;" + kReset, "byte 8: a number of PA that does not parse: \"1..2\""},
         BadCase{kEnter + "PA-;" + kReset, "byte 8: a number of PA that does not parse: \"-\""},
@@ -146,8 +152,9 @@ TEST(StreamReader, ReadsTheWholeRun) {
   EXPECT_EQ(ops[4], "line pen 8 width 0.1 solid ro90 0,3212 10859,3212");
   EXPECT_EQ(ops[61], "line pen 15 width 0.15 solid ro90 1284,200 9676,1164");
   EXPECT_EQ(ops[65], "label pen 15 size 0.285,0.375 ro90 1284,200 \" A\"");
-  EXPECT_EQ(ops[69], "line pen 2 width 0 dash 0.148148,0.518519,0.148148,0.518519,0.148148,0.518519 ro90 "
-                     "9676,1164 923,4978");
+  EXPECT_EQ(ops[69],
+            "line pen 2 width 0 dash 0.148148,0.518519,0.148148,0.518519,0.148148,0.518519 ro90 "
+            "9676,1164 923,4978");
   EXPECT_EQ(ops[72], "label pen 2 size 0.09,0.2 ro90 20,7490 \"ges: Flaeche des Vierecks nach Brahmagupta: \"");
 }
 

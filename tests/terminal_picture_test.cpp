@@ -91,7 +91,8 @@ Art DecodeSixel(const std::string& s, int width, int height) {
             int y = band * 6 + b;
             EXPECT_LT(x, width);
             EXPECT_LT(y, height);
-            if (x < width && y < height) art.Pixels[static_cast<std::size_t>(y * width + x)] = static_cast<uint8_t>(color);
+            if (x < width && y < height)
+              art.Pixels[static_cast<std::size_t>(y * width + x)] = static_cast<uint8_t>(color);
           }
     }
   }
@@ -143,7 +144,7 @@ TEST(SixelTest, FitScale) {
   struct Row {
     int AreaX, AreaY, Scale;
   } table[] = {
-      {0, 0, 1}, {640, 480, 1}, {1279, 960, 1}, {1280, 960, 2}, {2000, 1500, 3},
+      {0, 0, 1},      {640, 480, 1},  {1279, 960, 1}, {1280, 960, 2},  {2000, 1500, 3},
       {639, 480, -2}, {320, 240, -2}, {319, 240, -3}, {100, 1000, -7},
   };
   for (const Row& r : table) EXPECT_EQ(FitScale(640, 480, r.AreaX, r.AreaY), r.Scale) << r.AreaX << "x" << r.AreaY;
@@ -213,10 +214,8 @@ TEST(CellsTest, LayoutOfTheWholePicture) {
     bool Braille;
     int DotsX, DotsY, UsedColumns, UsedRows, Left, Top;
   } table[] = {
-      {120, 40, true, 214, 160, 107, 40, 7, 1},
-      {80, 24, true, 128, 96, 64, 24, 9, 1},
-      {320, 90, true, 480, 360, 240, 90, 41, 1},
-      {400, 200, true, 640, 480, 320, 120, 41, 41},
+      {120, 40, true, 214, 160, 107, 40, 7, 1},  {80, 24, true, 128, 96, 64, 24, 9, 1},
+      {320, 90, true, 480, 360, 240, 90, 41, 1}, {400, 200, true, 640, 480, 320, 120, 41, 41},
       {80, 24, false, 64, 48, 64, 24, 9, 1},
   };
   for (const Row& r : table) {
@@ -273,7 +272,8 @@ TEST(CellsTest, NoColorWritesNoColourSequence) {
   EXPECT_EQ(plain.find('m'), std::string::npos);
   EXPECT_NE(plain.find("geg:"), std::string::npos);
   EXPECT_NE(plain.find("\xe2\xa2\x80"), std::string::npos);  // the diagonal's braille
-  std::string colored = Bytes([&](Output& out) { EncodeCells(ViewOf(screen), layout, placed, n, ColorMode::Ansi16, out); });
+  std::string colored =
+      Bytes([&](Output& out) { EncodeCells(ViewOf(screen), layout, placed, n, ColorMode::Ansi16, out); });
   EXPECT_NE(colored.find("\x1b[32m"), std::string::npos);
   EXPECT_NE(colored.find("\x1b[97mgeg:"), std::string::npos);
 }

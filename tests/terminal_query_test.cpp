@@ -21,9 +21,9 @@ TEST(TerminalQueryTest, AnswersTakenKeysKept) {
   const Reply table[] = {
       // xterm as a VT340, answering the size too
       {"\x1b[4;960;1280t\x1b[6;20;10t\x1b[?63;1;2;3;4;6;9;15;16;22;28c", true, true, false, 1280, 960, "", kAll},
-      {"\x1b[?1;2c", true, false, false, 0, 0, "", kAll},       // tmux, xterm as itself
+      {"\x1b[?1;2c", true, false, false, 0, 0, "", kAll},  // tmux, xterm as itself
       {"\x1b[?62;4c", true, true, false, 0, 0, "", kAll},
-      {"\x1b[?64;14;21c", true, false, false, 0, 0, "", kAll},  // 14 is no sixel
+      {"\x1b[?64;14;21c", true, false, false, 0, 0, "", kAll},               // 14 is no sixel
       {"\x1b_Gi=31;OK\x1b\\\x1b[?62;c", true, false, true, 0, 0, "", kAll},  // kitty
       {"\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62c", true, false, false, 0, 0, "", kAll},
       // keys typed meanwhile, around and between the answers, in order

@@ -66,7 +66,7 @@ TEST(DecodeKeyTest, Table) {
       {"\x1b[Ax", K, 3, 0, KeyUp},  // the next key stays
       {"\x1b[200~", I, 6, 0, 0},    // paste mark
       {"\x1b[16~", I, 5, 0, 0},
-      {"\x1b[?1;2c", I, 7, 0, 0},   // a terminal's report
+      {"\x1b[?1;2c", I, 7, 0, 0},  // a terminal's report
       {"\x1b[24;80R", I, 8, 0, 0},
       {"\x1b[<0;3;4M", I, 9, 0, 0},
       {"\x1b_Gi=31;OK\x1b\\", I, 12, 0, 0},  // a kitty answer after the bound

@@ -83,11 +83,10 @@ TEST(TextTargetTest, NamesChooseTheTarget) {
     const char* name;
     TextTarget target;
   } cases[] = {
-      {"", TextTarget::StandardOutput},   {"COM1", TextTarget::SerialPort},
-      {"com1", TextTarget::SerialPort},   {"Lpt1", TextTarget::ParallelPort},
-      {"LPT1", TextTarget::ParallelPort}, {"Lpt2", TextTarget::File},
-      {"Lpt1.dat", TextTarget::File},     {" Lpt1", TextTarget::File},
-      {"/dev/lp0", TextTarget::File},     {"plot.plt", TextTarget::File},
+      {"", TextTarget::StandardOutput},   {"COM1", TextTarget::SerialPort},   {"com1", TextTarget::SerialPort},
+      {"Lpt1", TextTarget::ParallelPort}, {"LPT1", TextTarget::ParallelPort}, {"Lpt2", TextTarget::File},
+      {"Lpt1.dat", TextTarget::File},     {" Lpt1", TextTarget::File},        {"/dev/lp0", TextTarget::File},
+      {"plot.plt", TextTarget::File},
   };
   for (const Case& c : cases) EXPECT_EQ(TargetOf(c.name), c.target) << '"' << c.name << '"';
 }
@@ -95,9 +94,8 @@ TEST(TextTargetTest, NamesChooseTheTarget) {
 TEST(OldPlatformErrorTest, Table) {
   struct Case {
     int errno_value, number;
-  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},
-               {EACCES, 5}, {EPERM, 5},   {EROFS, 5},        {EISDIR, 5}, {EBADF, 6},
-               {ENOSPC, 101}, {EDQUOT, 101}, {EIO, 77}};
+  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5}, {EPERM, 5},
+               {EROFS, 5},  {EISDIR, 5},  {EBADF, 6},        {ENOSPC, 101}, {EDQUOT, 101}, {EIO, 77}};
   for (const Case& c : cases) EXPECT_EQ(OldPlatformError(c.errno_value, 77), c.number) << c.errno_value;
 }
 
@@ -116,7 +114,7 @@ TEST_F(TextChannelTest, FailedOpeningsGiveTheOldNumbers) {
       {Path("missing/plot.plt"), 3},  // no such folder
       {Path("folder"), 5},            // a folder is no file
       {Path("folder/"), 5},
-      {"/sys/viereck.plt", 5},        // not even root may create here
+      {"/sys/viereck.plt", 5},  // not even root may create here
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Open(c.name), c.number) << c.name;
@@ -322,7 +320,7 @@ TEST_F(TextChannelTest, APortThatCannotBeOpenedGivesTheFileNumbers) {
     int number;
   } cases[] = {
       {Path("folder"), 5},
-      {Path(std::string(300, 'p')), 3},  // longer than a folder entry can be
+      {Path(std::string(300, 'p')), 3},   // longer than a folder entry can be
       {Path(std::string(5000, 'p')), 3},  // longer than any path
       {Path("no-such-node"), 152},
   };

@@ -31,9 +31,9 @@ TEST(PolarAngle, Quadrants) {
   struct Case {
     Real x, y, phi;
   } cases[] = {
-      {0, 0, HalfPi},       {0, -2, -HalfPi},         {1e-13L, 5, HalfPi},  {-1e-13L, 5, HalfPi},
-      {-1e-13L, -5, -HalfPi}, {-1, 0, Pi},            {-1, -1, -3 * Pi / 4}, {1, -1, -Pi / 4},
-      {-1, 1, 3 * Pi / 4},  {1, 0, 0},                {1e-12L, 1e-12L, Pi / 4},
+      {0, 0, HalfPi},         {0, -2, -HalfPi}, {1e-13L, 5, HalfPi},      {-1e-13L, 5, HalfPi},
+      {-1e-13L, -5, -HalfPi}, {-1, 0, Pi},      {-1, -1, -3 * Pi / 4},    {1, -1, -Pi / 4},
+      {-1, 1, 3 * Pi / 4},    {1, 0, 0},        {1e-12L, 1e-12L, Pi / 4},
   };
   for (const Case& c : cases) EXPECT_NEAR(PolarAngle(c.x, c.y), c.phi, kTol) << c.x << ", " << c.y;
 }
@@ -52,9 +52,8 @@ TEST(DistanceToLine, SignFollowsTheSideOfTheOrigin) {
     Point p;
     Real d;
   } cases[] = {
-      {{{0, 1}, {1, 0}}, {5, 3}, 2},   {{{0, 1}, {1, 0}}, {0, 0}, -1},
-      {{{0, -1}, {1, 0}}, {0, -3}, 2}, {{{0, -1}, {1, 0}}, {0, 0}, -1},
-      {{{0, 0}, {1, 0}}, {0, 2}, 2},   {{{0, 0}, {1, 0}}, {0, -2}, -2},
+      {{{0, 1}, {1, 0}}, {5, 3}, 2},   {{{0, 1}, {1, 0}}, {0, 0}, -1}, {{{0, -1}, {1, 0}}, {0, -3}, 2},
+      {{{0, -1}, {1, 0}}, {0, 0}, -1}, {{{0, 0}, {1, 0}}, {0, 2}, 2},  {{{0, 0}, {1, 0}}, {0, -2}, -2},
   };
   for (const Case& c : cases) EXPECT_NEAR(DistanceToLine(c.line, c.p), c.d, 2 * kTol);
 }

@@ -15,8 +15,8 @@ class PlotRecorder {
   PlotRecorder(const PlotRecorder&) = delete;
   PlotRecorder& operator=(const PlotRecorder&) = delete;
 
-  std::string Stream() const;              // all bytes so far
-  std::vector<std::string> Groups() const; // one entry per write group
+  std::string Stream() const;               // all bytes so far
+  std::vector<std::string> Groups() const;  // one entry per write group
   void Clear();
 };
 
