@@ -3,6 +3,7 @@
 # follow the same rules as typed keys, and the end of input ends every wait.
 set -u
 bin=$1 golden=$2
+. "$(dirname "$0")/lib.sh"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail=0
@@ -16,25 +17,38 @@ expect() {
     echo "FAIL: $1: output differs"; cmp "$out/stdout" <(cat "$golden/report.txt" "$out/tail"); fail=1
   fi
 }
-# The picture's key, then the final line a moment later (keys typed before the
-# picture is complete do not count). F5 ends the picture and is ignored by the line.
+# The picture's key once the picture waits for it (keys typed before it is complete do
+# not count), then the final line once the report waits for it. F5 ends the picture and
+# is ignored by the line. $1: the line, in printf form.
 f5=$'\033[15~'
-late() { sleep 0.5; printf '%s' "$f5"; sleep 0.5; printf "$1"; }
+paced() {
+  rm -f "$out/in"
+  mkfifo "$out/in"
+  VIERECK_GRAPHICS=offscreen "$bin" <"$out/in" >"$out/stdout" 2>"$out/stderr" &
+  local pid=$!
+  exec 7>"$out/in"
+  await_input_wait $pid
+  printf '%s' "$f5" >&7
+  until_true 'grep -q Dreiecken "$out/stdout"' && await_input_wait $pid
+  printf "$1" >&7
+  exec 7>&-
+  wait $pid
+}
 
 long=$(head -c 10000 /dev/zero | tr '\0' m)
-late "$long\r\n" | run; code=$?
+paced "$long\r\n"; code=$?
 expect "10,000 characters" 0 "${long:0:126}\r\n"
 
-late 'abc' | run; code=$?
+paced 'abc'; code=$?
 expect "input ending in the middle of a line" 0 "abc"
 
-late 'abc\033def\r\n' | run; code=$?
+paced 'abc\033def\r\n'; code=$?
 expect "Esc clears the line" 0 'abc\b \b\b \b\b \bdef\r\n'
 
-late 'ab\033[Ac\033OPd\r' | run; code=$?
+paced 'ab\033[Ac\033OPd\r'; code=$?
 expect "cursor and function keys leave nothing" 0 'abcd\r\n'
 
-late 'ab\003cd\r' | run; code=$?
+paced 'ab\003cd\r'; code=$?
 expect "Ctrl-C in the line" 255 '^C\r\n'
 
 true | run; code=$?

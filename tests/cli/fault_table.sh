@@ -2,8 +2,10 @@
 # The faults and bad inputs a user can meet, one row each, on the real binaries: the
 # exit code, the last console line exactly, and nothing written after a failure. The
 # interactive rows (Ctrl-C in a terminal or window, a resized terminal, a closed
-# window) are in console_tmux.sh, terminal_picture.sh, terminal_resize.sh and window.sh.
+# window) are in console_tmux.sh, terminal_picture.sh, terminal_resize.sh and window.sh;
+# the signals on the terminal picture in fault_table_signals.sh.
 set -u
+. "$(dirname "$0")/lib.sh"
 bin=$1 golden=$2
 plotfile=$(dirname "$bin")/viereck-plotfile
 fail=0
@@ -17,21 +19,6 @@ cd "$work" || exit 1
 unset VIERECK_LPT1 VIERECK_COM1 DISPLAY WAYLAND_DISPLAY
 export VIERECK_GRAPHICS=offscreen
 bgi='BGI Error: Graphics not initialized (use InitGraph)'
-
-# row NAME CODE LAST-LINE COMMAND...: runs COMMAND (stdin as the caller redirects it),
-# expects its exit code and that the console's last line is LAST-LINE ("-" skips it).
-row() {
-  local name=$1 code=$2 last=$3
-  shift 3
-  timeout 30 "$@" >out.txt 2>err.txt
-  local got=$?
-  if [ "$got" != "$code" ]; then echo "FAIL: $name: exit $got, want $code"; fail=1; return; fi
-  if [ "$last" != "-" ]; then
-    local line
-    line=$(tail -c 400 out.txt | tr -d '\r' | tail -n 1)
-    if [ "$line" != "$last" ]; then echo "FAIL: $name: last line '$line', want '$last'"; fail=1; fi
-  fi
-}
 
 # Standard input at its end, closed, or a pipe that ends: the run completes.
 row "input /dev/null" 0 "Flaeche mit Dreiecken    :  194.6" "$bin" </dev/null
@@ -57,19 +44,20 @@ code=$(cat code.txt)
 # Ctrl-C (SIGINT) while the offscreen picture waits for its key, and at the final
 # prompt, input still open: "^C" and a line end, exit 255.
 mkfifo keys
-ctrl_c() {  # $1: what, $2: keys sent first, $3: a text to wait for in the output
-  ( exec 3>keys; sleep 0.3; printf '%s' "$2" >&3; sleep 30 ) &
-  local holder=$!
-  timeout 30 "$bin" <keys >out.txt 2>&1 &
+ctrl_c() {  # $1: what, $2: keys sent once the picture waits, $3: a text to wait for then
+  "$bin" <keys >out.txt 2>&1 &
   local pid=$!
-  sleep 0.5
-  for _ in $(seq 100); do grep -q "$3" out.txt 2>/dev/null && break; sleep 0.05; done
+  exec 8>keys
+  await_input_wait $pid
+  if [ -n "$2" ]; then
+    printf '%s' "$2" >&8
+    until_true "grep -q '$3' out.txt" && await_input_wait $pid
+  fi
   kill -INT "$pid"
   wait "$pid"
   [ $? -eq 255 ] || { echo "FAIL: Ctrl-C $1"; fail=1; }
   [ "$(tail -c 4 out.txt | od -An -c | tr -s ' ')" = " ^ C \r \n" ] || { echo "FAIL: no ^C line $1"; tail -c 20 out.txt | od -c; fail=1; }
-  kill "$holder" 2>/dev/null
-  wait "$holder" 2>/dev/null
+  exec 8>&-
 }
 ctrl_c "during the picture" "" ""
 [ "$(wc -c <out.txt)" -eq 4 ] || { echo "FAIL: more than ^C during the picture"; fail=1; }
@@ -113,10 +101,27 @@ done
 [ -s err.txt ] || { echo "FAIL: no reason on standard error for a window with no display"; fail=1; }
 
 # A function key as the picture's key ends it once; 10,000 characters at the prompt.
-{ sleep 0.5; printf '\x1b[A'; sleep 0.5; printf 'ok\r'; } | row "function key as the picture's key" 0 - "$bin"
+# paced_row NAME KEY LINE: KEY once the picture waits for it, LINE once the report's
+# line waits; then the row's checks as row makes them.
+paced_row() {
+  rm -f pacedkeys
+  mkfifo pacedkeys
+  "$bin" <pacedkeys >out.txt 2>err.txt &
+  local pid=$!
+  exec 8>pacedkeys
+  await_input_wait $pid
+  printf "$2" >&8
+  until_true "grep -q Dreiecken out.txt" && await_input_wait $pid
+  printf "$3" >&8
+  exec 8>&-
+  wait $pid
+  local got=$?
+  [ "$got" = 0 ] || { echo "FAIL: $1: exit $got, want 0"; fail=1; }
+}
+paced_row "function key as the picture's key" '\x1b[A' 'ok\r'
 tail -c 8 out.txt | grep -q 'ok' || { echo "FAIL: the second character of the key reached the report's line"; tail -c 20 out.txt | od -c; fail=1; }
 tail -c 8 out.txt | grep -q 'Hok' && { echo "FAIL: the key's code was typed into the line"; fail=1; }
-{ sleep 0.5; printf 'k'; sleep 0.3; head -c 10000 /dev/zero | tr '\0' 'x'; printf '\r'; } | row "10,000 characters at the prompt" 0 - "$bin"
+paced_row "10,000 characters at the prompt" 'k' "$(head -c 10000 /dev/zero | tr '\0' 'x')\r"
 
 # --- Input that never ends, signals, a stop from outside, closed descriptors, the cut
 # of a typed name, a dumb terminal. Terminal rows run in tmux and compare `stty -g` and
@@ -172,8 +177,19 @@ plot_row "a lead byte at the end of the name" "$(printf 'lead\xc3')" 0 -
 # A dumb terminal (script gives the run a real one): no escape sequence at all.
 if command -v script >/dev/null; then
   for driver in terminal auto; do
-    { sleep 1; printf x; sleep 0.5; printf '\r'; } |
-      timeout 30 script -qfec "env -u DISPLAY -u WAYLAND_DISPLAY TERM=dumb VIERECK_GRAPHICS=$driver '$bin'" typescript >/dev/null
+    rm -f dumbkeys typescript
+    mkfifo dumbkeys
+    timeout 30 script -qfec "env -u DISPLAY -u WAYLAND_DISPLAY TERM=dumb VIERECK_GRAPHICS=$driver '$bin'" typescript \
+      <dumbkeys >/dev/null &
+    session=$!
+    exec 8>dumbkeys
+    run=
+    until_true 'run=$(descendant $session viereck)' && await_input_wait "$run"
+    printf x >&8
+    until_true "grep -q Dreiecken typescript" && await_input_wait "$run"
+    printf '\r' >&8
+    exec 8>&-
+    wait $session
     code=$?
     [ $code -eq 0 ] || { echo "FAIL: TERM=dumb, $driver: exit $code"; fail=1; }
     grep -q 'Flaeche mit Dreiecken' typescript || { echo "FAIL: TERM=dumb, $driver: no report"; fail=1; }
@@ -183,106 +199,4 @@ if command -v script >/dev/null; then
   done
 fi
 
-# Signals that end the process, and SIGTSTP/SIGCONT, on the terminal picture in tmux.
-if command -v tmux >/dev/null && command -v python3 >/dev/null; then
-  tsock=viereck-faults-$$
-  tm() { tmux -L "$tsock" "$@"; }
-  tflag() { tm display -p -t faults "#{$1}"; }
-  until_true() { for _ in $(seq 200); do eval "$1" && return 0; sleep 0.05; done; return 1; }
-  tty_settings() { stty -g <"$(tm display -p -t faults '#{pane_tty}')"; }
-  tstart() {  # runs the terminal picture in a fresh pane; its pid in tpid.txt
-    tm kill-server 2>/dev/null
-    rm -f tpid.txt texit.txt tbefore.txt tafter.txt
-    tm -u new-session -d -s faults -x 100 -y 30 "ulimit -c 0; stty -g >'$work/tbefore.txt'; \
-      bash -c 'echo \$\$ >\"$work/tpid.txt\"; exec env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 LC_ALL= \
-      VIERECK_GRAPHICS=terminal \"$bin\"'; echo \$? >'$work/texit.txt'; stty -g >'$work/tafter.txt'; sleep 60"
-    until_true '[ -s tpid.txt ] && [ "$(tflag alternate_on)" = 1 ]'
-  }
-  shown() {  # braille cells on the pane: the picture is there
-    tm capture-pane -p -t faults | python3 -c 'import sys; sys.exit(sum(1 for c in sys.stdin.read() if "\u2800" < c < "\u2900") < 100)'
-  }
-  restored() { [ "$(tflag alternate_on)" = 0 ] && [ "$(tflag cursor_flag)" = 1 ]; }
-  for sig in USR1 USR2 ALRM VTALRM PROF XCPU IO PWR SYS TRAP TERM HUP QUIT; do
-    tstart || { echo "FAIL: SIG$sig: no picture"; fail=1; continue; }
-    kill -s "$sig" "$(cat tpid.txt)"
-    until_true '[ -s tafter.txt ]'
-    want=$((128 + $(kill -l "$sig")))
-    [ "$(cat texit.txt 2>/dev/null)" = $want ] || { echo "FAIL: SIG$sig: exit $(cat texit.txt 2>/dev/null), want $want"; fail=1; }
-    cmp -s tbefore.txt tafter.txt || { echo "FAIL: SIG$sig: stty -g differs after"; fail=1; }
-    restored || { echo "FAIL: SIG$sig: alternate screen $(tflag alternate_on), cursor $(tflag cursor_flag)"; fail=1; }
-  done
-  # SIGTSTP with no job-control parent: the system discards the stop; the picture and
-  # raw mode stay, and the key still ends the picture.
-  if tstart && until_true shown; then
-    raw=$(tty_settings)
-    kill -TSTP "$(cat tpid.txt)"
-    sleep 0.2
-    [ "$(tflag alternate_on)" = 1 ] && [ "$(tty_settings)" = "$raw" ] || { echo "FAIL: SIGTSTP discarded: the terminal not taken back"; fail=1; }
-    tm send-keys -t faults x
-    until_true 'restored && tm capture-pane -p -t faults | grep -q "^Punkte:"' || { echo "FAIL: SIGTSTP discarded: no report"; fail=1; }
-  else
-    echo "FAIL: SIGTSTP discarded: no picture"; fail=1
-  fi
-  # SIGTSTP under a job-control shell: the terminal as found, stopped; fg: the picture
-  # drawn again, the key ends it, and the terminal is as found at the end.
-  tm kill-server 2>/dev/null
-  rm -f tpid.txt texit.txt tbefore.txt tafter.txt tstopped.txt go
-  cat >jobs.sh <<SCRIPT
-set -m
-ulimit -c 0
-stty -g >tbefore.txt
-bash -c 'echo \$\$ >tpid.txt; exec env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 LC_ALL= VIERECK_GRAPHICS=terminal "$bin"'
-stty -g >tstopped.txt
-until [ -e go ]; do sleep 0.05; done
-fg >/dev/null
-echo \$? >texit.txt
-stty -g >tafter.txt
-sleep 60
-SCRIPT
-  tm -u new-session -d -s faults -x 100 -y 30 -c "$work" "bash --norc --noprofile jobs.sh"
-  if until_true '[ -s tpid.txt ] && [ "$(tflag alternate_on)" = 1 ] && shown'; then
-    pid=$(cat tpid.txt)
-    kill -TSTP "$pid"
-    until_true '[ -s tstopped.txt ]' || { echo "FAIL: SIGTSTP: not stopped"; fail=1; }
-    [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ] || { echo "FAIL: SIGTSTP: state $(ps -o stat= -p "$pid")"; fail=1; }
-    restored || { echo "FAIL: SIGTSTP: alternate screen $(tflag alternate_on), cursor $(tflag cursor_flag)"; fail=1; }
-    cmp -s tbefore.txt tstopped.txt || { echo "FAIL: SIGTSTP: stty -g while stopped differs"; fail=1; }
-    touch go
-    until_true '[ "$(tflag alternate_on)" = 1 ] && [ "$(tflag cursor_flag)" = 0 ] && shown' ||
-      { echo "FAIL: fg: the picture not back"; fail=1; }
-    [ "$(tty_settings)" != "$(cat tbefore.txt)" ] || { echo "FAIL: fg: not in raw mode again"; fail=1; }
-    tm send-keys -t faults x
-    until_true 'restored && tm capture-pane -p -t faults | grep -q "^Punkte:"' || { echo "FAIL: fg: no report after the key"; fail=1; }
-    tm send-keys -t faults Enter
-    until_true '[ -s tafter.txt ]'
-    [ "$(cat texit.txt 2>/dev/null)" = 0 ] || { echo "FAIL: SIGTSTP: exit $(cat texit.txt 2>/dev/null)"; fail=1; }
-    cmp -s tbefore.txt tafter.txt || { echo "FAIL: SIGTSTP: stty -g differs at the end"; fail=1; }
-  else
-    echo "FAIL: SIGTSTP: no picture"; fail=1
-  fi
-  tm kill-server 2>/dev/null
-fi
-
-# Under valgrind: the endless input, closed descriptors, a signal, the cut name.
-if command -v valgrind >/dev/null && ! ldd "$bin" | grep -q libasan; then
-  vg=(valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect --log-file=vg.txt)
-  vg_clean() { [ ! -s vg.txt ] || { echo "FAIL: valgrind, $1:"; head -20 vg.txt; fail=1; }; }
-  yes '' | row "valgrind: input yes ''" 0 - "${vg[@]}" "$bin"; vg_clean "input yes ''"
-  row "valgrind: input and standard error closed" 0 - "${vg[@]}" "$bin" <&- 2>&-; vg_clean "descriptors closed"
-  printf '%s\r\n' "${a78}äb" >typed.txt
-  row "valgrind: the cut name" 0 - "${vg[@]}" "$plotfile" <typed.txt; vg_clean "the cut name"
-  # A signal while the picture waits for its key (blocked in poll, system call 7).
-  mkfifo vgkeys
-  ( exec 3>vgkeys; sleep 30 ) &
-  holder=$!
-  "${vg[@]}" "$bin" <vgkeys >/dev/null 2>&1 &
-  run=$!
-  for _ in $(seq 400); do [ "$(cut -d' ' -f1 "/proc/$run/syscall" 2>/dev/null)" = 7 ] && break; sleep 0.05; done
-  kill -USR1 "$run"
-  wait "$run"
-  code=$?
-  [ $code -eq $((128 + $(kill -l USR1))) ] || { echo "FAIL: valgrind, SIGUSR1: exit $code"; fail=1; }
-  vg_clean "SIGUSR1"
-  kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
-fi
 exit $fail

@@ -21,6 +21,7 @@ cleanup() {
   tmux -L "$sock" kill-server 2>/dev/null
   [ -n "${run:-}" ] && kill "$run" 2>/dev/null
   for s in "${servers[@]}"; do kill -CONT "$s" 2>/dev/null; kill "$s" 2>/dev/null; done
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$base-"*
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -10,7 +10,7 @@ check() { if [ "$2" != "$3" ]; then echo "FAIL: $1: got '$2', want '$3'"; fail=1
 out=$(mktemp -d)
 socket="viereck_options_$$"
 tmx() { tmux -L "$socket" "$@"; }
-trap 'tmx kill-server 2>/dev/null; rm -rf "$out"' EXIT
+trap 'tmx kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$out"' EXIT
 unset DISPLAY WAYLAND_DISPLAY VIERECK_GRAPHICS
 
 version=$(sed -n 's/^project(viereck VERSION \([0-9.]*\).*/\1/p' "$golden/../../CMakeLists.txt")

@@ -11,7 +11,7 @@ check() { if [ "$2" != "$3" ]; then echo "FAIL: $1: got '$2', want '$3'"; fail=1
 work=$(mktemp -d)
 socket="viereck_plot_prompt_$$"
 tmx() { tmux -L "$socket" "$@"; }
-trap 'tmx kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap 'tmx kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 export VIERECK_GRAPHICS=offscreen
 

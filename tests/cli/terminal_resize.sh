@@ -11,7 +11,7 @@ say() { echo "FAIL: $*"; fail=1; }
 work=$(mktemp -d)
 socket=viereck-resize-$$
 t() { tmux -L "$socket" "$@"; }
-trap 't kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap 't kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$work"' EXIT
 
 printf '#!/bin/sh\necho $$ >"%s/pid"\nexec "%s"\n' "$work" "$bin" >"$work/run"
 t -f /dev/null new-session -d -s s -x 120 -y 40 \

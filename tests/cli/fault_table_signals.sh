@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Signals on the real binary drawing its terminal picture in tmux: every signal that ends
+# the process puts the terminal back (raw mode, alternate screen, cursor) and ends the
+# process by that same signal; SIGTSTP stops it cleanly and SIGCONT takes the terminal
+# back and draws the picture again. A part of the fault table, run on its own.
+set -u
+. "$(dirname "$0")/lib.sh"
+bin=$1
+fail=0
+work=$(mktemp -d)
+servers=0
+trap 'for n in $(seq "$servers"); do tmux -L "viereck-faults-$$-$n" kill-server 2>/dev/null; done
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/viereck-faults-$$-"*; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+unset VIERECK_LPT1 VIERECK_COM1 DISPLAY WAYLAND_DISPLAY
+command -v tmux >/dev/null && command -v python3 >/dev/null || { echo "SKIP: tmux and python3 needed"; exit 77; }
+
+# Signals that end the process, and SIGTSTP/SIGCONT, on the terminal picture in tmux.
+if command -v tmux >/dev/null && command -v python3 >/dev/null; then
+  # Each pane gets a server of its own: a new session on a server that is still going
+  # away would be lost with it.
+  fresh_server() {
+    tm kill-server 2>/dev/null
+    servers=$((servers + 1))
+    tsock=viereck-faults-$$-$servers
+  }
+  tsock=viereck-faults-$$-0
+  tm() { tmux -L "$tsock" "$@"; }
+  tflag() { tm display -p -t faults "#{$1}"; }
+  tty_settings() { stty -g <"$(tm display -p -t faults '#{pane_tty}')"; }
+  tstart() {  # runs the terminal picture in a fresh pane; its pid in tpid.txt
+    fresh_server
+    rm -f tpid.txt texit.txt tbefore.txt tafter.txt
+    tm -u new-session -d -s faults -x 100 -y 30 "ulimit -c 0; stty -g >'$work/tbefore.txt'; \
+      bash -c 'echo \$\$ >\"$work/tpid.txt\"; exec env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 LC_ALL= \
+      VIERECK_GRAPHICS=terminal \"$bin\"'; echo \$? >'$work/texit.txt'; stty -g >'$work/tafter.txt'; sleep 60"
+    until_true '[ -s tpid.txt ] && [ "$(tflag alternate_on)" = 1 ]'
+  }
+  shown() {  # braille cells on the pane: the picture is there
+    tm capture-pane -p -t faults | python3 -c 'import sys; sys.exit(sum(1 for c in sys.stdin.read() if "\u2800" < c < "\u2900") < 100)'
+  }
+  restored() { [ "$(tflag alternate_on)" = 0 ] && [ "$(tflag cursor_flag)" = 1 ]; }
+  for sig in USR1 USR2 ALRM VTALRM PROF XCPU IO PWR SYS TRAP TERM HUP QUIT; do
+    tstart || { echo "FAIL: SIG$sig: no picture"; fail=1; continue; }
+    kill -s "$sig" "$(cat tpid.txt)"
+    until_true '[ -s tafter.txt ]'
+    want=$((128 + $(kill -l "$sig")))
+    [ "$(cat texit.txt 2>/dev/null)" = $want ] || { echo "FAIL: SIG$sig: exit $(cat texit.txt 2>/dev/null), want $want"; fail=1; }
+    cmp -s tbefore.txt tafter.txt || { echo "FAIL: SIG$sig: stty -g differs after"; fail=1; }
+    restored || { echo "FAIL: SIG$sig: alternate screen $(tflag alternate_on), cursor $(tflag cursor_flag)"; fail=1; }
+  done
+  # SIGTSTP with no job-control parent: the system discards the stop; the picture and
+  # raw mode stay, and the key still ends the picture.
+  if tstart && until_true shown; then
+    raw=$(tty_settings)
+    kill -TSTP "$(cat tpid.txt)"
+    sleep 0.2
+    [ "$(tflag alternate_on)" = 1 ] && [ "$(tty_settings)" = "$raw" ] || { echo "FAIL: SIGTSTP discarded: the terminal not taken back"; fail=1; }
+    tm send-keys -t faults x
+    until_true 'restored && tm capture-pane -p -t faults | grep -q "^Punkte:"' || { echo "FAIL: SIGTSTP discarded: no report"; fail=1; }
+  else
+    echo "FAIL: SIGTSTP discarded: no picture"; fail=1
+  fi
+  # SIGTSTP under a job-control shell: the terminal as found, stopped; fg: the picture
+  # drawn again, the key ends it, and the terminal is as found at the end.
+  fresh_server
+  rm -f tpid.txt texit.txt tbefore.txt tafter.txt tstopped.txt go
+  cat >jobs.sh <<SCRIPT
+set -m
+ulimit -c 0
+stty -g >tbefore.txt
+bash -c 'echo \$\$ >tpid.txt; exec env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 LC_ALL= VIERECK_GRAPHICS=terminal "$bin"'
+stty -g >tstopped.txt
+until [ -e go ]; do sleep 0.05; done
+fg >/dev/null
+echo \$? >texit.txt
+stty -g >tafter.txt
+sleep 60
+SCRIPT
+  tm -u new-session -d -s faults -x 100 -y 30 -c "$work" "bash --norc --noprofile jobs.sh"
+  if until_true '[ -s tpid.txt ] && [ "$(tflag alternate_on)" = 1 ] && shown'; then
+    pid=$(cat tpid.txt)
+    kill -TSTP "$pid"
+    until_true '[ -s tstopped.txt ]' || { echo "FAIL: SIGTSTP: not stopped"; fail=1; }
+    [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ] || { echo "FAIL: SIGTSTP: state $(ps -o stat= -p "$pid")"; fail=1; }
+    restored || { echo "FAIL: SIGTSTP: alternate screen $(tflag alternate_on), cursor $(tflag cursor_flag)"; fail=1; }
+    cmp -s tbefore.txt tstopped.txt || { echo "FAIL: SIGTSTP: stty -g while stopped differs"; fail=1; }
+    touch go
+    until_true '[ "$(tflag alternate_on)" = 1 ] && [ "$(tflag cursor_flag)" = 0 ] && shown' ||
+      { echo "FAIL: fg: the picture not back"; fail=1; }
+    [ "$(tty_settings)" != "$(cat tbefore.txt)" ] || { echo "FAIL: fg: not in raw mode again"; fail=1; }
+    tm send-keys -t faults x
+    until_true 'restored && tm capture-pane -p -t faults | grep -q "^Punkte:"' || { echo "FAIL: fg: no report after the key"; fail=1; }
+    tm send-keys -t faults Enter
+    until_true '[ -s tafter.txt ]'
+    [ "$(cat texit.txt 2>/dev/null)" = 0 ] || { echo "FAIL: SIGTSTP: exit $(cat texit.txt 2>/dev/null)"; fail=1; }
+    cmp -s tbefore.txt tafter.txt || { echo "FAIL: SIGTSTP: stty -g differs at the end"; fail=1; }
+  else
+    echo "FAIL: SIGTSTP: no picture"; fail=1
+  fi
+  tm kill-server 2>/dev/null
+fi
+exit $fail

@@ -1,0 +1,45 @@
+# Shared by the shell tests: waiting for events with a bound instead of fixed pauses.
+
+# until_true EXPR [TRIES]: evaluates EXPR every 20 ms until it holds (10 s by default).
+until_true() {
+  local tries=${2:-500}
+  for _ in $(seq "$tries"); do eval "$1" && return 0; sleep 0.02; done
+  return 1
+}
+
+# waiting_for_input PID: the run sleeps in a wait for its keys (poll with a timeout other
+# than 0, or read), not in a test that returns at once.
+waiting_for_input() {
+  local call
+  call=$(cat "/proc/$1/syscall" 2>/dev/null) || return 1
+  set -- $call
+  { [ "$1" = 7 ] && [ "$4" != 0x0 ]; } || [ "$1" = 0 ]
+}
+
+# await_input_wait PID: waits (10 s at most) until the run waits for its keys.
+await_input_wait() { until_true "waiting_for_input $1"; }
+
+# descendant PID NAME: the newest process called NAME somewhere below PID (printed).
+descendant() {
+  local found= kid below
+  for kid in $(pgrep -P "$1"); do
+    [ "$(cat "/proc/$kid/comm" 2>/dev/null)" = "$2" ] && found=$kid
+    below=$(descendant "$kid" "$2") && found=$below
+  done
+  [ -n "$found" ] && echo "$found"
+}
+
+# row NAME CODE LAST-LINE COMMAND...: runs COMMAND (stdin as the caller redirects it),
+# with its output in out.txt and err.txt, expects its exit code and that the console's last line is LAST-LINE ("-" skips it).
+row() {
+  local name=$1 code=$2 last=$3
+  shift 3
+  timeout 30 "$@" >out.txt 2>err.txt
+  local got=$?
+  if [ "$got" != "$code" ]; then echo "FAIL: $name: exit $got, want $code"; fail=1; return; fi
+  if [ "$last" != "-" ]; then
+    local line
+    line=$(tail -c 400 out.txt | tr -d '\r' | tail -n 1)
+    if [ "$line" != "$last" ]; then echo "FAIL: $name: last line '$line', want '$last'"; fail=1; fi
+  fi
+}
