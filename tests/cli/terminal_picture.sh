@@ -13,20 +13,25 @@ export LC_ALL=C.UTF-8  # the checks compare braille characters
 say() { echo "FAIL: $*"; fail=1; }
 work=$(mktemp -d)
 session=viereck-picture-$$
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work"' EXIT
+socket=viereck-picture-$$  # a server of its own: other tests' servers come and go
+tm() { tmux -L "$socket" "$@"; }
+trap 'tm kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$work"' EXIT
 
 # Runs the program in a fresh 120 by 40 pane; $1 the locale, $2 a command before it,
 # $3 more of its environment. What it writes is kept in $work/bytes.
 start() {
-  tmux kill-session -t "$session" 2>/dev/null
+  # A second session keeps the server up when the picture's is killed: a new session
+  # started while the server is on its way out fails.
+  tm has-session -t keep 2>/dev/null || tm new-session -d -s keep "sleep 600"
+  tm kill-session -t "$session" 2>/dev/null
   rm -f "$work/exit"
-  tmux -u new-session -d -s "$session" -x 120 -y 40 \
+  tm -u new-session -d -s "$session" -x 120 -y 40 \
     "${2:-true}; env -u DISPLAY -u WAYLAND_DISPLAY -u VIERECK_GRAPHICS -u COLORTERM -u NO_COLOR LANG=$1 LC_ALL= \
      ${3:-} '$bin'; echo \$? >'$work/exit'; sleep 60"
-  tmux pipe-pane -o -t "$session" "cat >'$work/bytes'"
+  tm pipe-pane -o -t "$session" "cat >'$work/bytes'"
 }
-flag() { tmux display -p -t "$session" "#{$1}"; }
-pane() { tmux capture-pane -p -t "$session" >"$work/pane"; }
+flag() { tm display -p -t "$session" "#{$1}"; }
+pane() { tm capture-pane -p -t "$session" >"$work/pane"; }
 wait_until() {  # $1: a shell condition, tried for up to 10 s
   for _ in $(seq 200); do eval "$1" && return 0; sleep 0.05; done
   return 1
@@ -58,7 +63,7 @@ done
 [ "$(sed -n 1p "$work/pane" | cut -c1-31)" = "      geg: allgemeines Viereck:" ] || say "caption's first line not at the top left"
 for label in A B C D; do grep -qE "(^|[^A-Za-z])$label( |[^ -~]|$)" "$work/pane" || say "corner label $label missing"; done
 # The colours: the end mark dark grey (90), the side AB white (97).
-tmux capture-pane -e -p -t "$session" >"$work/colours"
+tm capture-pane -e -p -t "$session" >"$work/colours"
 colour() {  # the last colour set before the character at row $1, column $2
   python3 - "$work/colours" "$1" "$2" <<'PY'
 import re, sys
@@ -77,28 +82,28 @@ PY
 }
 [ "$(colour 38 108)" = 90 ] || say "the end mark is in colour $(colour 38 108), not dark grey (90)"
 [ "$(colour 36 30)" = 97 ] || say "the side AB is in colour $(colour 36 30), not white (97)"
-tmux send-keys -t "$session" x
+tm send-keys -t "$session" x
 wait_until restored || say "after a key: alternate screen $(flag alternate_on), cursor $(flag cursor_flag)"
 wait_until 'pane && grep -q "^Punkte:" "$work/pane"' || say "no report after the picture"
-tmux send-keys -t "$session" Enter
+tm send-keys -t "$session" Enter
 wait_until '[ -s "$work/exit" ]' && [ "$(cat "$work/exit")" = 0 ] || say "exit code $(cat "$work/exit" 2>/dev/null)"
 
 # Keys typed before the picture is complete are dropped: it waits for a new one.
 start C.UTF-8 "sleep 1"
 sleep 0.3
-tmux send-keys -t "$session" a F1
+tm send-keys -t "$session" a F1
 wait_until picture_shown || say "no picture after keys typed ahead"
 sleep 1
 [ "$(flag alternate_on)" = 1 ] || say "keys typed ahead ended the picture"
-tmux send-keys -t "$session" x
+tm send-keys -t "$session" x
 wait_until restored || say "the key after the picture did not end it"
-tmux send-keys -t "$session" Enter
+tm send-keys -t "$session" Enter
 wait_until '[ -s "$work/exit" ]' && [ "$(cat "$work/exit")" = 0 ] || say "typed ahead: exit code $(cat "$work/exit" 2>/dev/null)"
 
 # Ctrl-C on the picture: exit code 255 and the terminal put back.
 start C.UTF-8
 wait_until picture_shown || say "no picture for Ctrl-C"
-tmux send-keys -t "$session" C-c
+tm send-keys -t "$session" C-c
 wait_until '[ -s "$work/exit" ]' && [ "$(cat "$work/exit")" = 255 ] || say "Ctrl-C: exit code $(cat "$work/exit" 2>/dev/null)"
 restored || say "after Ctrl-C: alternate screen $(flag alternate_on), cursor $(flag cursor_flag)"
 pane
@@ -110,7 +115,7 @@ wait_until '[ "$(flag alternate_on)" = 1 ] && pane && [ "$(cell 39 6)" != " " ]'
 python3 -c 'import sys; sys.exit(any("\u2800" <= c < "\u2900" for c in open(sys.argv[1]).read()))' "$work/pane" ||
   say "braille without a UTF-8 locale"
 [ "$(tr -cd ":.'" <"$work/pane" | wc -c)" -ge 300 ] || say "the ASCII picture is too thin"
-tmux send-keys -t "$session" x
+tm send-keys -t "$session" x
 wait_until restored || say "ASCII: not restored after a key"
 
 # NO_COLOR: not one colour sequence, the lines and the texts still there.
@@ -118,6 +123,6 @@ start C.UTF-8 "" NO_COLOR=1
 wait_until picture_shown || say "NO_COLOR: no picture"
 grep -qF "geg: allgemeines Viereck:" "$work/pane" || say "NO_COLOR: no caption"
 LC_ALL=C grep -qaP '\x1b\[[0-9;]*m' "$work/bytes" && say "NO_COLOR: colour sequences written: $(LC_ALL=C grep -oaP '\x1b\[[0-9;]*m' "$work/bytes" | sort -u | cat -v | tr '\n' ' ')"
-tmux send-keys -t "$session" x
+tm send-keys -t "$session" x
 wait_until restored || say "NO_COLOR: not restored after a key"
 exit $fail
