@@ -32,14 +32,13 @@ printf '\r\n' >empty.txt
 row "empty plot file name: the plot on standard output" 0 - "$plotfile" <empty.txt
 grep -q $'\x1bE\x1b%0BIN;IP;IW;VS20;SP1RO90' out.txt || { echo "FAIL: no plot on standard output"; fail=1; }
 
-# Standard output full or closed: an error exit, never death by a signal.
-# The console line cannot go to a full disk; it goes to standard error instead.
+# Standard output full: an error exit, never death by a signal. The console line cannot
+# go to a full disk; it goes to standard error instead. (A closed pipe is in report.sh,
+# with the pipe closed before the run: a pipe closed while it runs may take the whole
+# report first.)
 timeout 30 "$bin" </dev/null 2>err.txt >/dev/full
 [ $? -eq 101 ] || { echo "FAIL: output /dev/full"; fail=1; }
 grep -q '^Runtime error 101 at ConsoleWrite\.' err.txt || { echo "FAIL: /dev/full: $(cat err.txt)"; fail=1; }
-( timeout 30 "$bin" </dev/null 2>/dev/null; echo $? >code.txt ) | true
-code=$(cat code.txt)
-[ "$code" -ne 0 ] && [ "$code" -lt 128 ] || { echo "FAIL: a closed pipe gave $code"; fail=1; }
 
 # Ctrl-C (SIGINT) while the offscreen picture waits for its key, and at the final
 # prompt, input still open: "^C" and a line end, exit 255.
