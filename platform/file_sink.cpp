@@ -3,7 +3,10 @@
 // place at the end, so that a run stopped by Ctrl-C, a signal, a full disk or a file
 // size limit leaves the old file as it stood and no temporary file behind. Standard
 // output's own file is written through standard output, at its offset; a device or a
-// FIFO is written directly.
+// FIFO is written directly. A new file the same byte for byte as the old one (this
+// program draws the same picture every run) leaves the old one in place, its time set
+// to now: renaming over a file costs far more than reading it, and leaves the disk as
+// it stood.
 #include "file_sink.h"
 
 #include <fcntl.h>
@@ -33,11 +36,12 @@ struct DriverFile {
   int Fd;                         // the driver's descriptor, -1 when none
   bool SharesOutput;              // a duplicate of standard output
   volatile sig_atomic_t Pending;  // Temporary exists and is ours to remove
+  bool Replaces;                  // Final names a regular file that Temporary replaces
   bool HookAdded;
   char Temporary[PATH_MAX];
   char Final[PATH_MAX];
 };
-constinit DriverFile file = {-1, false, 0, false, {}, {}};
+constinit DriverFile file = {-1, false, 0, false, false, {}, {}};
 
 // An exit hook: it may run inside a signal handler, so unlink only.
 void RemoveTemporary() {
@@ -125,9 +129,47 @@ int OpenSink(const char* name) {
   // A link keeps pointing at the new picture: the file it names is replaced.
   if (realpath(name, file.Final) == nullptr) return OpenDirectly(name);
   int fd = CreateTemporary(&info);
+  file.Replaces = fd >= 0;
   // Where no temporary file can be made (a folder that takes no new files, a file
   // system without them) the file is written in place, as it always was.
   return fd >= 0 ? fd : OpenDirectly(name);
+}
+
+// Reads up to `length` bytes at `offset`; the count read, -1 on failure.
+ssize_t ReadAt(int fd, char* into, std::size_t length, off_t offset) {
+  ssize_t got;
+  do got = pread(fd, into, length, offset);
+  while (got < 0 && errno == EINTR);
+  return got;
+}
+
+// True when the regular files open as `a` and `b` hold the same bytes.
+bool SameBytes(int a, int b) {
+  struct stat sa {}, sb {};
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) ||
+      sa.st_size != sb.st_size)
+    return false;
+  static char left[16384], right[16384];
+  for (off_t at = 0; at < sa.st_size;) {
+    ssize_t n = ReadAt(a, left, sizeof left, at);
+    if (n <= 0 || ReadAt(b, right, static_cast<std::size_t>(n), at) != n ||
+        std::memcmp(left, right, static_cast<std::size_t>(n)) != 0)
+      return false;
+    at += n;
+  }
+  return true;
+}
+
+// When the old file already holds what the new one holds, it stays, with the time of
+// this writing, and the new one goes. False when anything differs or fails.
+bool KeepUnchangedOld() {
+  int old_fd = open(file.Final, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (old_fd < 0) return false;
+  int new_fd = open(file.Temporary, O_RDONLY | O_CLOEXEC);
+  bool same = new_fd >= 0 && SameBytes(old_fd, new_fd) && futimens(old_fd, nullptr) == 0;
+  if (new_fd >= 0) close(new_fd);
+  close(old_fd);
+  return same;
 }
 
 }  // namespace
@@ -136,6 +178,7 @@ int CreateDriverFile(const char* driver, std::string_view path, DriverFailure& w
   RemoveTemporary();
   file.Fd = -1;
   file.SharesOutput = false;
+  file.Replaces = false;
   char name[PATH_MAX];
   if (path.empty()) {
     Explain(why, "%s: a file name is needed, as in %s:picture", driver, driver);
@@ -160,6 +203,10 @@ bool PlaceDriverFile() {
   file.Fd = -1;
   file.SharesOutput = false;
   if (file.Pending == 0) return true;
+  if (file.Replaces && KeepUnchangedOld()) {
+    RemoveTemporary();
+    return true;
+  }
   if (std::rename(file.Temporary, file.Final) != 0) return false;  // the exit hooks remove it
   file.Pending = 0;
   return true;

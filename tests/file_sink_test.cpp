@@ -1,6 +1,7 @@
 #include "platform/file_sink.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,39 @@ TEST_F(FileSinkTest, TheOldFileStandsUntilTheNewOneIsPlaced) {
   struct stat info {};
   ASSERT_EQ(stat(Path("picture").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// A new file the same byte for byte as the old one leaves the old one where it is (the
+// same file, the same links), with the time of this writing; one byte more replaces it.
+TEST_F(FileSinkTest, AnUnchangedFileStaysWithANewTime) {
+  Put("picture", "the same picture");
+  ASSERT_EQ(link(Path("picture").c_str(), Path("other name").c_str()), 0);
+  struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, Path("picture").c_str(), long_ago, 0), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(Path("picture").c_str(), &before), 0);
+
+  DriverFailure why{};
+  int fd = CreateDriverFile("png", Path("picture"), why);
+  ASSERT_GE(fd, 0) << why.Text;
+  ASSERT_TRUE(WriteDriverFile(fd, "the same picture", 16));
+  ASSERT_EQ(close(fd), 0);
+  ASSERT_TRUE(PlaceDriverFile());
+  struct stat after {};
+  ASSERT_EQ(stat(Path("picture").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_GT(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(Entries(), "other name picture ");
+
+  fd = CreateDriverFile("png", Path("picture"), why);
+  ASSERT_GE(fd, 0) << why.Text;
+  ASSERT_TRUE(WriteDriverFile(fd, "the same picture!", 17));
+  ASSERT_EQ(close(fd), 0);
+  ASSERT_TRUE(PlaceDriverFile());
+  EXPECT_EQ(Contents("picture"), "the same picture!");
+  EXPECT_EQ(Contents("other name"), "the same picture");
+  EXPECT_EQ(Entries(), "other name picture ");
 }
 
 // On any way out before the file is placed (a runtime error, a signal), the exit

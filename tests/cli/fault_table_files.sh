@@ -144,6 +144,13 @@ for picture in "${pictures[@]}"; do
   VIERECK_GRAPHICS=$kind:pics/old row "$kind over an old file" 0 "$last" "$bin" </dev/null
   cmp -s pics/old "${picture#*:}" || say "$kind over an old file: not the new picture"
   [ "$(stat -c %a pics/old)" = 640 ] || say "$kind over an old file: mode $(stat -c %a pics/old), want 640"
+  # The same picture again: the old file stays (the same inode), with a new time.
+  inode=$(stat -c %i pics/old)
+  touch -d 2001-01-01 pics/old
+  VIERECK_GRAPHICS=$kind:pics/old row "$kind over the same picture" 0 "$last" "$bin" </dev/null
+  [ "$(stat -c %i pics/old)" = "$inode" ] && [ "$(stat -c %Y pics/old)" -gt 978307200 ] ||
+    say "$kind over the same picture: inode $(stat -c %i pics/old) (was $inode), time $(stat -c %y pics/old)"
+  only "$kind over the same picture" old
   ln -s old pics/link
   printf 'the old %s\n' "$kind" >pics/old
   VIERECK_GRAPHICS=$kind:pics/link row "$kind through a link" 0 "$last" "$bin" </dev/null
