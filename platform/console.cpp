@@ -69,14 +69,14 @@ Key Dequeue() {
   return key;
 }
 
-// Moves what standard input has, waiting up to `timeout_ms` (-1: until something
-// comes), into the undecoded bytes. After the end of input it only waits.
-void ReadBytes(int timeout_ms) {
+// Moves what standard input has, at most `most` bytes, waiting up to `timeout_ms` (-1:
+// until something comes), into the undecoded bytes. After the end of input it only waits.
+void ReadBytes(int timeout_ms, std::size_t most = kByteCapacity) {
   if (state.InputEnded) {
     if (timeout_ms != 0) poll(nullptr, 0, timeout_ms);
     return;
   }
-  std::size_t room = kByteCapacity - state.ByteCount;
+  std::size_t room = std::min(kByteCapacity - state.ByteCount, most);
   if (room == 0) return;
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   if (poll(&fd, 1, timeout_ms) <= 0) return;  // nothing yet, or a signal
@@ -201,19 +201,20 @@ void PushKey(char c) {
 void DiscardTypedAhead() {
   ConsoleFlush();
   TakeKeyboard();
-  if (state.Pump != nullptr) state.Pump();
-  // What standard input holds now; a source that cannot say (a device such as
-  // /dev/zero) gives at most the limit.
+  // What standard input holds before the picture is shown: a key sent once it shows
+  // is kept. A source that cannot say (a device such as /dev/zero) gives at most the
+  // limit.
   int waiting = 0;
   std::size_t left = kTypedAheadLimit;
   if (state.InputEnded)
     left = 0;
   else if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0)
     left = std::min(left, static_cast<std::size_t>(waiting > 0 ? waiting : 0));
+  if (state.Pump != nullptr) state.Pump();
   for (;;) {
     state.KeyCount = 0;
     std::size_t before = state.ByteCount;
-    if (left > 0) ReadBytes(0);
+    if (left > 0) ReadBytes(0, left);
     std::size_t got = state.ByteCount - before;
     left = got == 0 ? 0 : got < left ? left - got : 0;  // nothing read: nothing more there
     DecodeBytes();

@@ -194,6 +194,25 @@ TEST_F(ConsoleTest, WithAKeyPumpWaitsGoOnAfterTheEndOfInput) {
   EXPECT_GE(pump_calls, 3);
 }
 
+// The pump shows the picture; a key sent through standard input once it shows is the
+// key that ends it, while what was typed before it showed goes.
+constinit int show_keyboard = -1;
+void PumpThatShowsThePicture() {
+  if (show_keyboard >= 0 && write(show_keyboard, "x", 1) == 1) show_keyboard = -1;
+}
+
+TEST_F(ConsoleTest, AKeySentOnceThePictureShowsIsKept) {
+  Type("typed ahead");
+  show_keyboard = keyboard_;
+  SetKeyPump(PumpThatShowsThePicture);
+  DiscardTypedAhead();
+  SetKeyPump(nullptr);
+  EndInput();
+  EXPECT_EQ(show_keyboard, -1) << "the pump was not called";
+  EXPECT_EQ(ReadKeyChar(), 'x');
+  EXPECT_EQ(ReadKeyChar(), 0) << "no key can come any more";
+}
+
 TEST_F(ConsoleTest, PumpedFunctionKeysReadAsZeroAndCode) {
   EndInput();
   PushKey(0);
