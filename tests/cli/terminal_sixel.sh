@@ -12,7 +12,10 @@ fail=0
 say() { echo "FAIL: $*"; fail=1; }
 work=$(mktemp -d)
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+# script(1) outlives a killed xterm, and the program under it waits on for its key:
+# both go by the file name only they (and the xterm) have on their command line.
+stop_terminal() { pkill -f -- "$work/bytes"; }
+trap 'stop_terminal; for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
@@ -44,7 +47,7 @@ for _ in $(seq 100); do same_as_png && { ok=0; break; }; sleep 0.1; done
 pixel() { convert "$work/shot.png" -format "%[pixel:p{$1}]" info:; }
 [ "$(pixel 619,459)" = "srgb(84,84,84)" ] || say "the end mark's corner is $(pixel 619,459), not dark grey"
 LC_ALL=C grep -qa $'\x1bP0;1;0q' "$work/bytes" || say "no sixel written"
-kill "${pids[-1]}" 2>/dev/null
+stop_terminal
 
 start
 for _ in $(seq 100); do LC_ALL=C.UTF-8 grep -qF "geg: allgemeines Viereck:" "$work/bytes" 2>/dev/null && break; sleep 0.1; done
