@@ -17,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -131,21 +132,32 @@ enum class Answer { Absent, Answers, Hung };
 
 // Set while a thread of an earlier try still waits for its server.
 constinit volatile bool probe_running = false;
+// The probe's connection, held until SDL has its own: a server whose last client goes
+// resets itself (Xvfb under xvfb-run does), and SDL's connection waited some 40 ms.
+constinit std::atomic<void*> probe_connection = nullptr;
+
+void DropProbeConnection() {
+  if (void* connection = probe_connection.exchange(nullptr)) xlib.Disconnect(connection);
+}
 
 void* ProbeThread(void* argument) {
   int done = static_cast<int>(reinterpret_cast<intptr_t>(argument));
   // A busy server turns connections away while its queue of new ones is full; a few
   // quick tries tell that from a server that is not there (63 ms at most).
   char answer = 'n';
-  for (int pause_ms = 1; answer == 'n' && pause_ms <= 32; pause_ms *= 2) {
-    void* connection = xlib.Connect(nullptr, nullptr);
-    if (xlib.ConnectionHasError(connection) == 0) answer = 'y';
-    xlib.Disconnect(connection);
-    if (answer == 'n') {
-      timespec pause{0, pause_ms * 1000000L};
-      nanosleep(&pause, nullptr);
+  void* connection = nullptr;
+  for (int pause_ms = 1; pause_ms <= 32; pause_ms *= 2) {
+    connection = xlib.Connect(nullptr, nullptr);
+    if (xlib.ConnectionHasError(connection) == 0) {
+      answer = 'y';
+      break;
     }
+    xlib.Disconnect(connection);
+    connection = nullptr;
+    timespec pause{0, pause_ms * 1000000L};
+    nanosleep(&pause, nullptr);
   }
+  probe_connection.store(connection);
   probe_running = false;
   ssize_t n = send(done, &answer, 1, MSG_NOSIGNAL);  // nobody may be listening any more
   (void)n;
@@ -234,6 +246,21 @@ bool ChooseDisplay(char* why, std::size_t why_size, bool* tell) {
   return false;
 }
 
+// Where no session bus runs (over SSH, under Xvfb) libdbus starts one for SDL's input
+// method and screen saver calls, by running dbus-launch: 3 to 4 ms of every window's
+// start, and a bus daemon left behind where dbus-x11 is installed. The window takes
+// keys, not text, and keeps no screen saver away, so it does without; a bus that runs
+// is used as ever.
+void NoSessionBusToStart() {
+  if (SDL_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  char bus[4096];
+  if (runtime != nullptr && runtime[0] == '/' &&
+      static_cast<std::size_t>(std::snprintf(bus, sizeof bus, "%s/bus", runtime)) < sizeof bus && access(bus, F_OK) == 0)
+    return;  // libdbus finds the user's bus there
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
 // All of SDL ends with the window; a later window starts it anew.
 void EndSdl() { SDL_Quit(); }
 
@@ -247,12 +274,14 @@ void Draw() {
   if (window.Lost) return;
   SDL_Surface* target = SDL_GetWindowSurface(window.Window);
   if (target == nullptr) return;
-  SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  int scale = SDL_max(1, SDL_min(target->w / kWidth, target->h / kHeight));
+  int left = (target->w - kWidth * scale) / 2;
+  int top = (target->h - kHeight * scale) / 2;
+  // Black around the picture; all of it when there is none yet. The window is made to
+  // the picture's size, so there is mostly nothing around it to clear.
+  if (window.Pixels == nullptr || left != 0 || top != 0 || target->w != kWidth * scale || target->h != kHeight * scale)
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
   if (window.Pixels != nullptr) {
-    int scale = SDL_min(target->w / kWidth, target->h / kHeight);
-    if (scale < 1) scale = 1;
-    int left = (target->w - kWidth * scale) / 2;
-    int top = (target->h - kHeight * scale) / 2;
     if (target->format->BytesPerPixel == 4 && left >= 0 && top >= 0) {
       Uint32 colors[16];
       for (int i = 0; i < 16; ++i)
@@ -367,10 +396,12 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
   }
   // The display answered the probe, so a refusal now is a busy server turning a new
   // connection away: SDL is given a few more tries.
+  NoSessionBusToStart();
   int tries = 1;
   while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (tries++ == kVideoTries) {
       std::snprintf(why, why_size, "window: %s", SDL_GetError());
+      DropProbeConnection();
       EndSdl();
       return false;
     }
@@ -378,6 +409,7 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
     timespec pause{0, 20 * 1000000L};
     nanosleep(&pause, nullptr);
   }
+  DropProbeConnection();
   // Without a display SDL may settle for a driver that shows nothing.
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
