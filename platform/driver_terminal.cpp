@@ -13,10 +13,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "console.h"
 #include "graph_driver.h"
 #include "os_io.h"
+#if VIERECK_HAVE_PNG
+#include "png_encoder.h"
+#endif
 #include "run_environment.h"
 #include "runtime_error.h"
 #include "terminal.h"
@@ -231,6 +235,28 @@ void PresentSixel(const Surface& screen, const TextArea& area) {
   EncodeSixel(ViewOf(screen), fit > 0 ? fit : 1, fit < 0 ? -fit : 1, terminal.Out);
 }
 
+#if VIERECK_HAVE_PNG
+bool AddToPng(void* context, const uint8_t* bytes, std::size_t length) {
+  static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), length);
+  return true;
+}
+#endif
+
+// The whole picture as a PNG where zlib is there: a few kilobytes to send, not 1.2 MB.
+void SendKittyImage(const Surface& screen, int reduce) {
+#if VIERECK_HAVE_PNG
+  DriverFailure why{};
+  if (reduce == 1 && LoadPngLibrary(why)) {
+    std::string png;
+    if (EncodePng(screen, AddToPng, &png)) {
+      EncodeKittyPng(reinterpret_cast<const uint8_t*>(png.data()), png.size(), kImageId, terminal.Out);
+      return;
+    }
+  }
+#endif
+  EncodeKittyImage(ViewOf(screen), reduce, kImageId, terminal.Out);
+}
+
 void PresentKitty(const Surface& screen, const TextArea& area, bool redraw) {
   int room_x, room_y;
   PixelRoom(area, room_x, room_y);
@@ -241,7 +267,7 @@ void PresentKitty(const Surface& screen, const TextArea& area, bool redraw) {
   if (redraw && reduce == terminal.KittyReduce) {
     EncodeKittyPlace(kImageId, terminal.Out);  // the pixels are there: shown again
   } else {
-    EncodeKittyImage(ViewOf(screen), reduce, kImageId, terminal.Out);
+    SendKittyImage(screen, reduce);
     terminal.KittyReduce = reduce;
   }
 }

@@ -1,5 +1,6 @@
 #include "terminal_picture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "font.h"
@@ -408,6 +409,15 @@ void AddPixel(KittyChunks& k, uint8_t color) {
   k.Raw[k.Length++] = c.B;
 }
 
+KittyChunks StartChunks(Output& out, const Output& keys) {
+  KittyChunks chunks;
+  chunks.Out = &out;
+  chunks.Keys = std::string_view(keys.Data, keys.Length);
+  chunks.Length = 0;
+  chunks.Started = false;
+  return chunks;
+}
+
 }  // namespace
 
 void EncodeKittyImage(PixelView view, int reduce, int id, Output& out) {
@@ -425,11 +435,7 @@ void EncodeKittyImage(PixelView view, int reduce, int id, Output& out) {
   Put(k, ",i=");
   Put(k, id);
   Put(k, ",C=1,q=2");
-  KittyChunks chunks;
-  chunks.Out = &out;
-  chunks.Keys = std::string_view(keys, k.Length);
-  chunks.Length = 0;
-  chunks.Started = false;
+  KittyChunks chunks = StartChunks(out, k);
   uint8_t row[kScreenWidth];
   for (int y = 0; y < height; ++y) {
     const uint8_t* pixels = view.Pixels + static_cast<std::ptrdiff_t>(y) * view.Stride;
@@ -438,6 +444,24 @@ void EncodeKittyImage(PixelView view, int reduce, int id, Output& out) {
       pixels = row;
     }
     for (int x = 0; x < width; ++x) AddPixel(chunks, pixels[x]);
+  }
+  SendChunk(chunks, true);
+}
+
+void EncodeKittyPng(const uint8_t* png, std::size_t length, int id, Output& out) {
+  // f=100: a PNG, its size read from the file itself.
+  char keys[64];
+  Output k{keys, sizeof keys, 0, nullptr};
+  Put(k, "a=T,f=100,i=");
+  Put(k, id);
+  Put(k, ",C=1,q=2");
+  KittyChunks chunks = StartChunks(out, k);
+  for (std::size_t at = 0; at < length;) {
+    if (chunks.Length == sizeof chunks.Raw) SendChunk(chunks, false);
+    std::size_t n = std::min(length - at, sizeof chunks.Raw - chunks.Length);
+    std::memcpy(chunks.Raw + chunks.Length, png + at, n);
+    chunks.Length += n;
+    at += n;
   }
   SendChunk(chunks, true);
 }

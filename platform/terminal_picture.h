@@ -101,6 +101,9 @@ int FitScale(int width, int height, int area_x, int area_y);
 // The kitty graphics protocol: the view as raw 24-bit pixels, image `id`, transmitted
 // and shown at the cursor without moving it, no replies; base64 in chunks of 4096.
 void EncodeKittyImage(PixelView view, int reduce, int id, Output& out);
+// The same with the picture as a PNG file (`length` bytes): a few kilobytes where the
+// raw pixels are 1.2 MB of base64, which tells over a slow connection.
+void EncodeKittyPng(const uint8_t* png, std::size_t length, int id, Output& out);
 // Shows image `id` again at the cursor; removes its placements (`keep_data`) or it.
 void EncodeKittyPlace(int id, Output& out);
 void EncodeKittyDelete(int id, bool keep_data, Output& out);
