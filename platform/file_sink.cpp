@@ -145,7 +145,8 @@ ssize_t ReadAt(int fd, char* into, std::size_t length, off_t offset) {
 
 // True when the regular files open as `a` and `b` hold the same bytes.
 bool SameBytes(int a, int b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) ||
       sa.st_size != sb.st_size)
     return false;

@@ -256,7 +256,8 @@ void NoSessionBusToStart() {
   const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
   char bus[4096];
   if (runtime != nullptr && runtime[0] == '/' &&
-      static_cast<std::size_t>(std::snprintf(bus, sizeof bus, "%s/bus", runtime)) < sizeof bus && access(bus, F_OK) == 0)
+      static_cast<std::size_t>(std::snprintf(bus, sizeof bus, "%s/bus", runtime)) < sizeof bus &&
+      access(bus, F_OK) == 0)
     return;  // libdbus finds the user's bus there
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }

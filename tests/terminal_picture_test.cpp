@@ -184,9 +184,8 @@ TEST(KittyTest, PngInChunks) {
   EXPECT_EQ(Bytes([&](Output& out) { EncodeKittyPng(head, sizeof head, 1, out); }),
             "\x1b_Ga=T,f=100,i=1,C=1,q=2,m=0;iVBORw0=\x1b\\");
   std::string png(7000, '\0');
-  std::string s = Bytes([&](Output& out) {
-    EncodeKittyPng(reinterpret_cast<const uint8_t*>(png.data()), png.size(), 1, out);
-  });
+  std::string s =
+      Bytes([&](Output& out) { EncodeKittyPng(reinterpret_cast<const uint8_t*>(png.data()), png.size(), 1, out); });
   // 3072 + 3072 + 856 bytes: 4096 + 4096 + 1144 characters.
   const std::string a(4096, 'A'), last = std::string(1140, 'A') + "AA==";
   EXPECT_EQ(s, "\x1b_Ga=T,f=100,i=1,C=1,q=2,m=1;" + a + "\x1b\\\x1b_Gm=1;" + a + "\x1b\\\x1b_Gm=0;" + last + "\x1b\\");
