@@ -62,4 +62,8 @@ t send-keys -t s Enter
 for _ in $(seq 200); do [ -s "$work/exit" ] && break; sleep 0.05; done
 [ "$(cat "$work/exit" 2>/dev/null)" = 0 ] || say "exit code $(cat "$work/exit" 2>/dev/null) after the resizes"
 t capture-pane -p -t s | grep -q 'Flaeche mit Dreiecken    :  194.6' || say "no report after the picture"
+if [ $fail -ne 0 ]; then  # what the pane and the program showed, for the record
+  echo "--- the pane:"; t capture-pane -p -t s | sed -n '1,6p'
+  echo "--- frames drawn: $(LC_ALL=C grep -aoP '\x1b\[2J' "$work/bytes" | wc -l), exit: $(cat "$work/exit" 2>/dev/null)"
+fi
 exit $fail
