@@ -16,11 +16,13 @@
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "window_module.h"
@@ -70,6 +72,11 @@ struct Xlib {
   void* (*Connect)(const char*, int*);
   int (*ConnectionHasError)(void*);
   void (*Disconnect)(void*);
+  // A round trip on it, bounded: the display still answers.
+  xcb_get_input_focus_cookie_t (*GetInputFocus)(xcb_connection_t*);
+  int (*Flush)(xcb_connection_t*);
+  int (*FileDescriptor)(xcb_connection_t*);
+  int (*PollForReply)(xcb_connection_t*, unsigned int, void**, xcb_generic_error_t**);
   XIOErrorHandler (*SetIOErrorHandler)(XIOErrorHandler);
   void (*SetIOErrorExitHandler)(Display*, XIOErrorExitHandler, void*);  // libX11 1.8 on; may be null
   XErrorHandler (*SetErrorHandler)(XErrorHandler);
@@ -84,12 +91,17 @@ bool LoadXlib() {
   xlib.Connect = reinterpret_cast<decltype(xlib.Connect)>(dlsym(xcb, "xcb_connect"));
   xlib.ConnectionHasError = reinterpret_cast<decltype(xlib.ConnectionHasError)>(dlsym(xcb, "xcb_connection_has_error"));
   xlib.Disconnect = reinterpret_cast<decltype(xlib.Disconnect)>(dlsym(xcb, "xcb_disconnect"));
+  xlib.GetInputFocus = reinterpret_cast<decltype(xlib.GetInputFocus)>(dlsym(xcb, "xcb_get_input_focus"));
+  xlib.Flush = reinterpret_cast<decltype(xlib.Flush)>(dlsym(xcb, "xcb_flush"));
+  xlib.FileDescriptor = reinterpret_cast<decltype(xlib.FileDescriptor)>(dlsym(xcb, "xcb_get_file_descriptor"));
+  xlib.PollForReply = reinterpret_cast<decltype(xlib.PollForReply)>(dlsym(xcb, "xcb_poll_for_reply"));
   xlib.SetIOErrorHandler = reinterpret_cast<decltype(xlib.SetIOErrorHandler)>(dlsym(handle, "XSetIOErrorHandler"));
   xlib.SetIOErrorExitHandler =
       reinterpret_cast<decltype(xlib.SetIOErrorExitHandler)>(dlsym(handle, "XSetIOErrorExitHandler"));
   xlib.SetErrorHandler = reinterpret_cast<decltype(xlib.SetErrorHandler)>(dlsym(handle, "XSetErrorHandler"));
   if (xlib.Connect == nullptr || xlib.ConnectionHasError == nullptr || xlib.Disconnect == nullptr ||
-      xlib.SetIOErrorHandler == nullptr || xlib.SetErrorHandler == nullptr) {
+      xlib.GetInputFocus == nullptr || xlib.Flush == nullptr || xlib.FileDescriptor == nullptr ||
+      xlib.PollForReply == nullptr || xlib.SetIOErrorHandler == nullptr || xlib.SetErrorHandler == nullptr) {
     xlib = {};
     return false;
   }
@@ -132,12 +144,37 @@ enum class Answer { Absent, Answers, Hung };
 
 // Set while a thread of an earlier try still waits for its server.
 constinit volatile bool probe_running = false;
-// The probe's connection, held until SDL has its own: a server whose last client goes
-// resets itself (Xvfb under xvfb-run does), and SDL's connection waited some 40 ms.
+// The probe's connection, held while the window stands: SDL's own connection follows
+// at once (a server whose last client goes resets itself, as Xvfb under xvfb-run does,
+// and SDL's connection then waited some 40 ms), and before SDL takes the window down
+// it tells whether the display still answers.
 constinit std::atomic<void*> probe_connection = nullptr;
 
 void DropProbeConnection() {
   if (void* connection = probe_connection.exchange(nullptr)) xlib.Disconnect(connection);
+}
+
+// One round trip on the probe's connection within kAnswerMs. A display that has stopped
+// answering (a stopped server, a stalled connection) would hold SDL's teardown for ever.
+bool DisplayAnswers() {
+  auto* connection = static_cast<xcb_connection_t*>(probe_connection.load());
+  if (connection == nullptr) return true;  // Wayland, or no probe: nothing to ask
+  const unsigned int sequence = xlib.GetInputFocus(connection).sequence;
+  if (xlib.Flush(connection) <= 0) return false;
+  const Uint32 start = SDL_GetTicks();
+  for (;;) {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xlib.PollForReply(connection, sequence, &reply, &error) != 0) {
+      std::free(reply);
+      std::free(error);
+      return true;
+    }
+    const int left = kAnswerMs - static_cast<int>(SDL_GetTicks() - start);
+    if (xlib.ConnectionHasError(connection) != 0 || left <= 0) return false;
+    pollfd ready{xlib.FileDescriptor(connection), POLLIN, 0};
+    poll(&ready, 1, left);
+  }
 }
 
 void* ProbeThread(void* argument) {
@@ -262,8 +299,12 @@ void NoSessionBusToStart() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
-// All of SDL ends with the window; a later window starts it anew.
-void EndSdl() { SDL_Quit(); }
+// All of SDL ends with the window, and the probe's connection; a later window starts
+// both anew.
+void EndSdl() {
+  SDL_Quit();
+  DropProbeConnection();
+}
 
 void PushExtended(char code) {
   Push(0);
@@ -420,7 +461,6 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
   while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (tries++ == kVideoTries) {
       std::snprintf(why, why_size, "window: %s", SDL_GetError());
-      DropProbeConnection();
       EndSdl();
       return false;
     }
@@ -428,7 +468,6 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
     timespec pause{0, 20 * 1000000L};
     nanosleep(&pause, nullptr);
   }
-  DropProbeConnection();
   // Without a display SDL may settle for a driver that shows nothing.
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
@@ -505,9 +544,14 @@ void PumpKeys() {
 void Close() {
   window.Pixels = nullptr;
   window.XWindow = 0;
-  if (window.Broken) {  // SDL would talk to a server that is gone: it is left as it is, window and all
+  // SDL would talk to a server that is gone, or wait for ever on one that has stopped
+  // answering: it is left as it is, window and all.
+  const bool answers = window.Broken || DisplayAnswers();
+  if (!answers && !window.Lost) window.Host->Lost("the display does not answer");
+  if (window.Broken || !answers) {
     window.Abandoned = true;
     window.XDisplay = nullptr;
+    DropProbeConnection();
     return;
   }
   SDL_DestroyWindow(window.Window);  // a window destroyed from outside: the failed requests end nothing

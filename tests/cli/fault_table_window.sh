@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window's faults, one row each, on the real binary under Xvfb: a display that does
-# not answer, a window killed or destroyed from outside, a killed X server, a bogus
-# Wayland display, too little memory, a library that aborts while the window starts.
+# not answer, at the start or under the window, a window killed or destroyed from
+# outside, a killed X server, a bogus Wayland display, too little memory, a library that
+# aborts while the window starts.
 # Rows started from a tmux pane compare the terminal's settings (stty -g) before and
 # after. Every wait is for an event, with a bound.
 set -u
@@ -12,6 +13,7 @@ done
 [ -f "$(dirname "$bin")/../lib/viereck/viereck-window.so" ] || { echo "SKIP: built without SDL2"; exit 77; }
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/sdl_leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 unset WAYLAND_DISPLAY VIERECK_GRAPHICS VIERECK_LPT1 VIERECK_COM1
+. "$(dirname "$0")/lib.sh"
 fail=0
 say() { echo "FAIL: $*"; fail=1; }
 work=$(mktemp -d)
@@ -100,6 +102,25 @@ code=$?
 expect "stopped X server, window" 1 - 'no graphics: window: .*does not answer'
 [ "$(tr -d '\r' <"$work/out")" = "$bgi" ] || say "stopped X server, window: output '$(cat "$work/out")'"
 kill -CONT "$main"
+
+# A display that stops answering while the picture waits (a stopped server, a stalled
+# connection): the key from the terminal ends the picture, and the window is left
+# behind after the bound instead of holding the run for ever.
+rm -f "$work/keys"
+mkfifo "$work/keys"
+VIERECK_GRAPHICS=window "$bin" <"$work/keys" >"$work/out" 2>"$work/err" &
+run=$!
+exec 9>"$work/keys"
+if await_window && await_input_wait "$run"; then
+  kill -STOP "$main"
+  printf x >&9
+else
+  say "X server stopped under the window: the window did not come to its key wait"
+fi
+exec 9>&-
+finish
+kill -CONT "$main"
+expect "X server stopped under the window" 0 yes 'does not answer'
 
 # The window killed (xdotool windowkill, as xkill does) or destroyed from outside.
 lost "window killed" 'xdotool windowkill $window'
