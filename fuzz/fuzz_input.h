@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/real.h"
+#include "platform/core/real.h"
 
 namespace viereck::fuzz {
 

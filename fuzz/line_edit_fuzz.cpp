@@ -16,8 +16,8 @@
 #include <cstring>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/line_edit.h"
-#include "platform/terminal.h"
+#include "platform/console/line_edit.h"
+#include "platform/console/terminal.h"
 
 namespace {
 

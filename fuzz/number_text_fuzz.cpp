@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/number_text.h"
+#include "platform/core/number_text.h"
 
 namespace {
 

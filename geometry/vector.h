@@ -1,7 +1,7 @@
 // Plane vector geometry: pure operations on points, vectors and lines.
 #pragma once
 
-#include "platform/real.h"
+#include "platform/core/real.h"
 
 namespace viereck::geometry {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/graph.h"
+#include "platform/console/console.h"
+#include "platform/graphics/graph.h"
 #include "plot/plotter.h"
 
 namespace viereck::plot {

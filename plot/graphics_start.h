@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/real.h"
+#include "platform/core/real.h"
 
 namespace viereck::plot {
 

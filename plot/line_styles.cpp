@@ -1,6 +1,6 @@
 #include "plot/line_styles.h"
 
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
 #include "plot/plotter.h"
 
 namespace viereck::plot {

@@ -1,8 +1,8 @@
 #include "plot/plotter.h"
 
-#include "platform/console.h"
-#include "platform/number_text.h"
-#include "platform/runtime_error.h"
+#include "platform/console/console.h"
+#include "platform/core/number_text.h"
+#include "platform/core/runtime_error.h"
 
 namespace viereck::plot {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/text_channel.h"
+#include "platform/channel/text_channel.h"
 #include "plot/device.h"
 
 namespace viereck::plot {

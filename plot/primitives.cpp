@@ -1,6 +1,6 @@
 #include "plot/primitives.h"
 
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
 #include "plot/clip.h"
 #include "plot/plotter.h"
 

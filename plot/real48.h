@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/real.h"
+#include "platform/core/real.h"
 
 namespace viereck::plot {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
 #include "plot/plotter.h"
 
 namespace viereck::plot {

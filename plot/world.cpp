@@ -1,6 +1,6 @@
 #include "plot/world.h"
 
-#include "platform/runtime_error.h"
+#include "platform/core/runtime_error.h"
 #include "plot/graphics_start.h"
 #include "plot/plotter.h"
 #include "plot/world_internal.h"

@@ -1,7 +1,7 @@
 // For tests: the screen fit for a given pixel shape.
 #pragma once
 
-#include "platform/real.h"
+#include "platform/core/real.h"
 
 namespace viereck::plot {
 

@@ -2,8 +2,8 @@
 
 #include <type_traits>
 
-#include "platform/graph.h"
-#include "platform/number_text.h"
+#include "platform/core/number_text.h"
+#include "platform/graphics/graph.h"
 #include "plot/line_styles.h"
 #include "plot/primitives.h"
 #include "plot/world.h"

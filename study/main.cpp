@@ -1,7 +1,7 @@
 // viereck: the study of one fixed general quadrilateral ABCD, as one straight run.
-#include "platform/console.h"
-#include "platform/run_environment.h"
-#include "platform/runtime_error.h"
+#include "platform/console/console.h"
+#include "platform/core/run_environment.h"
+#include "platform/core/runtime_error.h"
 #include "plot/frame.h"
 #include "plot/graphics_start.h"
 #include "plot/plotter.h"

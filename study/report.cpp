@@ -1,6 +1,6 @@
 #include "study/report.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "study/measures.h"
 
 namespace viereck::study {

@@ -1,4 +1,4 @@
-#include "platform/file_sink.h"
+#include "platform/graphics/file_sink.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/runtime_error.h"
+#include "platform/core/runtime_error.h"
 #include "support/files.h"
 
 namespace viereck::platform {

@@ -1,4 +1,4 @@
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/graph_driver.h"
-#include "platform/graph_testing.h"
-#include "platform/run_environment.h"
-#include "platform/surface.h"
+#include "platform/core/run_environment.h"
+#include "platform/graphics/graph_driver.h"
+#include "platform/graphics/graph_testing.h"
+#include "platform/graphics/surface.h"
 #include "support/death.h"
 #include "support/environment.h"
 #include "support/graph_recorder.h"
@@ -22,7 +22,7 @@
 #if VIERECK_HAVE_PNG
 #include <png.h>
 
-#include "platform/png_encoder.h"
+#include "platform/graphics/png_encoder.h"
 #endif
 
 namespace viereck::platform {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/graph.h"
-#include "platform/graph_testing.h"
+#include "platform/console/console.h"
+#include "platform/graphics/graph.h"
+#include "platform/graphics/graph_testing.h"
 #include "plot/plotter.h"
 #include "support/death.h"
 #include "support/environment.h"

@@ -1,4 +1,4 @@
-#include "platform/line_edit.h"
+#include "platform/console/line_edit.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "support/death.h"
 
-#include "platform/runtime_error.h"
+#include "platform/core/runtime_error.h"
 #include "study/measures_internal.h"
 
 namespace viereck::study {

@@ -1,4 +1,4 @@
-#include "platform/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace viereck::platform {
 namespace {

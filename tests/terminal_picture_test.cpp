@@ -1,4 +1,4 @@
-#include "platform/terminal_picture.h"
+#include "platform/graphics/terminal_picture.h"
 
 #include <gtest/gtest.h>
 

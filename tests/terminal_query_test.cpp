@@ -1,4 +1,4 @@
-#include "platform/terminal_query.h"
+#include "platform/graphics/terminal_query.h"
 
 #include <gtest/gtest.h>
 

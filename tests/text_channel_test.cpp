@@ -1,4 +1,4 @@
-#include "platform/text_channel.h"
+#include "platform/channel/text_channel.h"
 
 #include <fcntl.h>
 #include <signal.h>

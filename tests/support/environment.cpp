@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/run_environment.h"
+#include "platform/core/run_environment.h"
 
 namespace viereck::testing_support {
 namespace {

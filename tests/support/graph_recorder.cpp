@@ -1,8 +1,8 @@
 #include "support/graph_recorder.h"
 
-#include "platform/graph.h"
-#include "platform/graph_driver.h"
-#include "platform/graph_testing.h"
+#include "platform/graphics/graph.h"
+#include "platform/graphics/graph_driver.h"
+#include "platform/graphics/graph_testing.h"
 
 namespace viereck::testing_support {
 namespace {

@@ -1,6 +1,6 @@
 #include "support/plot_recorder.h"
 
-#include "platform/text_channel.h"
+#include "platform/channel/text_channel.h"
 #include "plot/plotter.h"
 
 namespace viereck::testing_support {

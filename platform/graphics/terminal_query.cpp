@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "os_io.h"
+#include "platform/core/os_io.h"
 
 namespace viereck::platform {
 namespace {

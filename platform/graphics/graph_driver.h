@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "run_environment.h"
+#include "platform/core/run_environment.h"
 #include "surface.h"
 
 namespace viereck::platform {

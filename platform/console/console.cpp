@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "line_edit.h"
-#include "number_text.h"
-#include "os_io.h"
-#include "run_environment.h"
-#include "runtime_error.h"
+#include "platform/core/number_text.h"
+#include "platform/core/os_io.h"
+#include "platform/core/run_environment.h"
+#include "platform/core/runtime_error.h"
 #include "terminal.h"
 
 namespace viereck::platform {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 namespace viereck::platform {
 namespace {

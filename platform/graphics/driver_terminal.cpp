@@ -15,15 +15,15 @@
 #include <cstring>
 #include <string>
 
-#include "console.h"
 #include "graph_driver.h"
-#include "os_io.h"
+#include "platform/console/console.h"
+#include "platform/core/os_io.h"
 #if VIERECK_HAVE_PNG
 #include "png_encoder.h"
 #endif
-#include "run_environment.h"
-#include "runtime_error.h"
-#include "terminal.h"
+#include "platform/console/terminal.h"
+#include "platform/core/run_environment.h"
+#include "platform/core/runtime_error.h"
 #include "terminal_picture.h"
 #include "terminal_query.h"
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console.h"
-#include "line_edit.h"
-#include "run_environment.h"
+#include "platform/console/console.h"
+#include "platform/console/line_edit.h"
+#include "platform/core/run_environment.h"
 
 namespace viereck::platform {
 namespace {

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console.h"
 #include "graph_driver.h"
-#include "run_environment.h"
-#include "runtime_error.h"
+#include "platform/console/console.h"
+#include "platform/core/run_environment.h"
+#include "platform/core/runtime_error.h"
 #include "window_module.h"
 
 namespace viereck::platform {

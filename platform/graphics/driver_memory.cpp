@@ -6,7 +6,7 @@
 
 #include "file_sink.h"
 #include "graph_driver.h"
-#include "runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 namespace viereck::platform {
 namespace {

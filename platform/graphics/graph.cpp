@@ -8,15 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console.h"
 #include "graph_driver.h"
 #include "graph_testing.h"
-#include "number_text.h"
-#include "os_io.h"
-#include "run_environment.h"
-#include "runtime_error.h"
+#include "platform/console/console.h"
+#include "platform/console/terminal.h"
+#include "platform/core/number_text.h"
+#include "platform/core/os_io.h"
+#include "platform/core/run_environment.h"
+#include "platform/core/runtime_error.h"
 #include "surface.h"
-#include "terminal.h"
 
 namespace viereck::platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "real.h"
+#include "platform/core/real.h"
 
 namespace viereck::platform {
 

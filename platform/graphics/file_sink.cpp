@@ -20,10 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console.h"
-#include "os_io.h"
-#include "runtime_error.h"
-#include "text_channel.h"
+#include "platform/channel/text_channel.h"
+#include "platform/console/console.h"
+#include "platform/core/os_io.h"
+#include "platform/core/runtime_error.h"
 
 namespace viereck::platform {
 namespace {

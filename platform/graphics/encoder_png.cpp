@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/runtime_error.h"
 #include "png_encoder.h"
-#include "runtime_error.h"
 
 namespace viereck::platform {
 namespace {

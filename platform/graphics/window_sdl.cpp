@@ -3,8 +3,8 @@
 // the console with the terminal's codes.
 
 // Before Xlib, whose Status macro would meet the key decoder's field of that name.
+#include "platform/console/terminal.h"
 #include "surface.h"
-#include "terminal.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "font.h"
-#include "number_text.h"
+#include "platform/core/number_text.h"
 
 namespace viereck::platform {
 namespace {
