@@ -91,36 +91,52 @@ lost() {
   expect "$1" 0 yes 'the display was lost'
 }
 
-# A display that accepts and never answers (a stopped server): auto goes on without a
-# window within the bound; a window asked for by name fails with the reason.
-kill -STOP "$main"
-timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"
-code=$?
-expect "stopped X server, auto" 0 yes 'does not answer'
-VIERECK_GRAPHICS=window timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"
-code=$?
-expect "stopped X server, window" 1 - 'no graphics: window: .*does not answer'
-[ "$(tr -d '\r' <"$work/out")" = "$bgi" ] || say "stopped X server, window: output '$(cat "$work/out")'"
-kill -CONT "$main"
-
 # A display that stops answering while the picture waits (a stopped server, a stalled
 # connection): the key from the terminal ends the picture, and the window is left
-# behind after the bound instead of holding the run for ever.
+# behind after the bound instead of holding the run for ever. On a server of its own,
+# its bound waited out while the two rows below wait out theirs.
+start_xvfb
+stalled=$server
+DISPLAY=$display
 rm -f "$work/keys"
 mkfifo "$work/keys"
-VIERECK_GRAPHICS=window "$bin" <"$work/keys" >"$work/out" 2>"$work/err" &
-run=$!
+VIERECK_GRAPHICS=window "$bin" <"$work/keys" >"$work/stalled.out" 2>"$work/stalled.err" &
+stalled_run=$!
 exec 9>"$work/keys"
-if await_window && await_input_wait "$run"; then
-  kill -STOP "$main"
+if await_window && await_input_wait "$stalled_run"; then
+  kill -STOP "$stalled"
   printf x >&9
 else
   say "X server stopped under the window: the window did not come to its key wait"
 fi
 exec 9>&-
-finish
+DISPLAY=$main_display
+
+# A display that accepts and never answers (a stopped server): auto goes on without a
+# window within the bound; a window asked for by name fails with the reason. Both at
+# once.
+kill -STOP "$main"
+timeout 20 "$bin" </dev/null >"$work/auto.out" 2>"$work/auto.err" &
+auto_run=$!
+VIERECK_GRAPHICS=window timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"
+code=$?
+expect "stopped X server, window" 1 - 'no graphics: window: .*does not answer'
+[ "$(tr -d '\r' <"$work/out")" = "$bgi" ] || say "stopped X server, window: output '$(cat "$work/out")'"
+wait "$auto_run"
+code=$?
+mv "$work/auto.out" "$work/out"
+mv "$work/auto.err" "$work/err"
+expect "stopped X server, auto" 0 yes 'does not answer'
 kill -CONT "$main"
+
+run=$stalled_run
+finish
+mv "$work/stalled.out" "$work/out"
+mv "$work/stalled.err" "$work/err"
 expect "X server stopped under the window" 0 yes 'does not answer'
+kill -CONT "$stalled"
+kill "$stalled" 2>/dev/null
+wait "$stalled" 2>/dev/null
 
 # The window killed (xdotool windowkill, as xkill does) or destroyed from outside.
 lost "window killed" 'xdotool windowkill $window'
