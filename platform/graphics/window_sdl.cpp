@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <setjmp.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <time.h>
@@ -122,9 +123,29 @@ int OnIoError(Display* display) {
   return 0;
 }
 
+// Where a call into SDL comes back to when the connection breaks inside it: SDL goes on
+// after a broken connection as if its requests had answered, and reads the null replies
+// (a killed server's last events, a focus change among them, end in a crash).
+constinit jmp_buf escape;
+constinit bool guarded = false;
+
 void OnIoErrorExit(Display*, void*) {
   window.Broken = true;
   Lose(kBroke);
+  if (guarded) {
+    guarded = false;
+    longjmp(escape, 1);  // only C frames of SDL and Xlib lie between; they are not entered again
+  }
+}
+
+// Runs `step`, which calls SDL for the standing window, so that a broken connection
+// leaves it at once.
+void Guard(void (*step)()) {
+  if (guarded) return step();
+  if (setjmp(escape) != 0) return;
+  guarded = true;
+  step();
+  guarded = false;
 }
 
 // A request on a window destroyed from outside fails; other failed requests are
@@ -516,17 +537,12 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
 void Present(const uint8_t* pixels) {
   if (window.Lost) return;
   window.Pixels = pixels;
-  Draw();
+  Guard(Draw);
 }
 
-// Called by the console's waits: when they come quickly one after the other with
-// nothing to do, wait a little for the window, so that a wait does not spin.
-void PumpKeys() {
-  if (window.Lost) {
-    if (window.LostKeyDue) Push(27);
-    window.LostKeyDue = !window.LostKeyDue;
-    return;
-  }
+// When the pumps come quickly one after the other with nothing to do, waits a little
+// for the window, so that a wait does not spin.
+void Pump() {
   SDL_Event event;
   bool any = false;
   while (!window.Lost && SDL_PollEvent(&event)) {
@@ -541,6 +557,24 @@ void PumpKeys() {
   window.LastPump = any ? 0 : SDL_GetTicks();
 }
 
+// Called by the console's waits.
+void PumpKeys() {
+  if (window.Lost) {
+    if (window.LostKeyDue) Push(27);
+    window.LostKeyDue = !window.LostKeyDue;
+    return;
+  }
+  Guard(Pump);
+}
+
+void TakeDown() {
+  SDL_DestroyWindow(window.Window);  // a window destroyed from outside: the failed requests end nothing
+  SDL_FreeSurface(window.Picture);
+  window.Window = nullptr;
+  window.Picture = nullptr;
+  EndSdl();
+}
+
 void Close() {
   window.Pixels = nullptr;
   window.XWindow = 0;
@@ -548,17 +582,11 @@ void Close() {
   // answering: it is left as it is, window and all.
   const bool answers = window.Broken || DisplayAnswers();
   if (!answers && !window.Lost) window.Host->Lost("the display does not answer");
+  if (answers && !window.Broken) Guard(TakeDown);
   if (window.Broken || !answers) {
     window.Abandoned = true;
-    window.XDisplay = nullptr;
     DropProbeConnection();
-    return;
   }
-  SDL_DestroyWindow(window.Window);  // a window destroyed from outside: the failed requests end nothing
-  SDL_FreeSurface(window.Picture);
-  window.Window = nullptr;
-  window.Picture = nullptr;
-  EndSdl();
   window.XDisplay = nullptr;
 }
 

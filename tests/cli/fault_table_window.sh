@@ -56,6 +56,15 @@ await_window() {
   done
   return 1
 }
+# in_key_wait PID: a window run waits for its key. That wait polls with a short timeout,
+# pumping the window in between; a poll without one (-1) is a round trip to the X server
+# still going on, the picture perhaps not yet shown.
+in_key_wait() {
+  local call
+  call=$(cat "/proc/$1/syscall" 2>/dev/null) || return 1
+  set -- $call
+  [ "$1" = 7 ] && [ "$4" != 0x0 ] && [ "$4" != 0xffffffff ]
+}
 # finish: waits for the run in the background to end; its exit code in $code.
 finish() {
   code=timeout
@@ -63,14 +72,17 @@ finish() {
     if ! kill -0 "$run" 2>/dev/null; then wait "$run"; code=$?; break; fi
     sleep 0.05
   done
-  [ "$code" = timeout ] && kill "$run" 2>/dev/null
+  if [ "$code" = timeout ]; then
+    echo "the run still waits in: $(cat "/proc/$run/syscall" 2>/dev/null)"
+    kill "$run" 2>/dev/null
+  fi
   run=
 }
 # expect NAME CODE REPORT ERR: the exit code, the report whole (yes) or not (-), and a
 # pattern standard error must show ("" for an empty standard error).
 expect() {
   local name=$1 want=$2 report=$3 err=$4
-  [ "$code" = "$want" ] || say "$name: exit $code, want $want"
+  [ "$code" = "$want" ] || { say "$name: exit $code, want $want"; tail -20 "$work/err"; }
   if [ "$report" = yes ]; then
     cmp -s "$work/out" "$golden/report.txt" || say "$name: the report differs"
   fi
@@ -103,7 +115,7 @@ mkfifo "$work/keys"
 VIERECK_GRAPHICS=window "$bin" <"$work/keys" >"$work/stalled.out" 2>"$work/stalled.err" &
 stalled_run=$!
 exec 9>"$work/keys"
-if await_window && await_input_wait "$stalled_run"; then
+if await_window && until_true "in_key_wait $stalled_run"; then
   kill -STOP "$stalled"
   printf x >&9
 else
@@ -215,7 +227,7 @@ SH
     sleep 0.05
   done
   [ -e "$work/rc" ] || { say "$name: the run did not end"; tmux -L "$sock" capture-pane -p | tail -5; return; }
-  [ "$(cat "$work/rc")" = "$want" ] || say "$name: exit $(cat "$work/rc"), want $want"
+  [ "$(cat "$work/rc")" = "$want" ] || { say "$name: exit $(cat "$work/rc"), want $want"; tail -20 "$work/err"; }
   cmp -s "$work/before" "$work/after" || say "$name: the terminal's settings changed"
   [ "$want" != 0 ] || [ -n "$shown" ] || say "$name: no report in the terminal"
 }
