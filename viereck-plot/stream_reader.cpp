@@ -295,7 +295,33 @@ class Reader {
 
   // Digits with at most one point, at least one digit.
   static bool ParseDecimal(std::string_view text, long double& v) {
-    if (text.empty() || text == "." || text.find('.') != text.rfind('.')) return false;
+    // Up to 19 digits are an exact integer, and their value over an exact power of ten
+    // is one correctly rounded division: the nearest real, as from_chars gives it.
+    uint64_t digits = 0;
+    int count = 0, decimals = -1;
+    for (char c : text) {
+      if (c == '.') {
+        if (decimals >= 0) return false;
+        decimals = 0;
+      } else if (++count > 19) {
+        break;
+      } else {
+        digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        if (decimals >= 0) ++decimals;
+      }
+    }
+    if (count == 0) return false;
+    if (count <= 19) {
+      static constexpr auto kPowers = [] {
+        std::array<long double, 20> p{};
+        p[0] = 1;
+        for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+        return p;
+      }();
+      v = static_cast<long double>(digits) / kPowers[static_cast<size_t>(decimals < 0 ? 0 : decimals)];
+      return true;
+    }
+    if (text == "." || text.find('.') != text.rfind('.')) return false;
     // from_chars wants a digit before the point and none left after it.
     char buffer[72];
     size_t n = 0;
@@ -585,7 +611,8 @@ class Reader {
     double w, h;
     AreaSize(w, h);
     double t0, t1;
-    const double length = std::hypot(p.X - from.X, p.Y - from.Y);
+    // The length along the run counts for a dashed line only.
+    const double length = line_type_ != 0 ? std::hypot(p.X - from.X, p.Y - from.Y) : 0;
     const double before = run_length_;
     run_length_ += length;
     if (!ClipToArea(from, p, w, h, t0, t1)) return;
