@@ -46,7 +46,7 @@ struct Color {
 constexpr std::array<uint32_t, 16> kPenColors = {
     0xFFFFFF,  // 0  black on the screen: no pen
     0x0000AA,  // 1  blue
-    0x00AA00,  // 2  green
+    0x008000,  // 2  green: dark green, so that a thin dashed line shows
     0x00AAAA,  // 3  cyan
     0xAA0000,  // 4  red
     0xAA00AA,  // 5  magenta
