@@ -90,9 +90,11 @@ void* OwnFaultingPlace(void* fault) {
 }
 
 void OnArithmeticFault(int, siginfo_t* info, void*) {
+#if defined(__i386__) || defined(__x86_64__)
   // The x87 unit still holds the pending exception; clear it before anything else
   // touches a floating-point register.
   __asm__ volatile("fnclex");
+#endif
   fedisableexcept(FE_ALL_EXCEPT);
   feclearexcept(FE_ALL_EXCEPT);
   char where[256];
