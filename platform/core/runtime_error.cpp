@@ -2,7 +2,6 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
-#include <execinfo.h>
 #include <fenv.h>
 #include <signal.h>
 #include <unistd.h>
@@ -18,6 +17,14 @@
 
 namespace viereck::platform {
 namespace {
+
+#if !defined(__GLIBC__)
+// Without glibc's control of the traps (musl in WebAssembly) there are none to turn on
+// or off: the system's own arithmetic is checked, not trapped.
+int fegetexcept() { return 0; }
+int fedisableexcept(int) { return 0; }
+int feenableexcept(int) { return 0; }
+#endif
 
 constexpr int kMaxHooks = 8;
 constinit ExitHook hooks[kMaxHooks] = {};
