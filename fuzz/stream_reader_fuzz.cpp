@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_input.h"
-#include "plot/stream_reader.h"
+#include "viereck-plot/stream_reader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 set -u
 bin=$1 golden=$2
 build=$(cd "$(dirname "$bin")/.." && pwd)
-plot=$build/plot/viereck-plot
+plot=$build/viereck-plot/viereck-plot
 [ -x "$plot" ] || { echo "viereck-plot not built (no cairo)"; exit 77; }
 fail=0
 work=$(mktemp -d)

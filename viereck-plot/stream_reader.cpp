@@ -1,4 +1,4 @@
-#include "plot/stream_reader.h"
+#include "viereck-plot/stream_reader.h"
 
 #include <array>
 #include <charconv>

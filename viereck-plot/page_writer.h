@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "plot/stream_reader.h"
+#include "viereck-plot/stream_reader.h"
 
 namespace viereck::plot {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "plot/page_writer.h"
-#include "plot/stream_reader.h"
+#include "viereck-plot/page_writer.h"
+#include "viereck-plot/stream_reader.h"
 
 namespace {
 

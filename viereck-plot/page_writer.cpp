@@ -1,4 +1,4 @@
-#include "plot/page_writer.h"
+#include "viereck-plot/page_writer.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
