@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/placed_file.h"
 #include "viereck-plot/page_writer.h"
 #include "viereck-plot/stream_reader.h"
 
@@ -50,6 +51,9 @@ bool ReadAll(std::FILE* in, std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Ctrl-C or a signal while the page is written leaves no temporary file; a file size
+  // limit is a failed write (exit 3), not the end of the process.
+  viereck::platform::DiscardOnTerminatingSignals();
   int dpi = 254;
   std::string input, output;
   int positional = 0;
