@@ -22,4 +22,7 @@ std::optional<PageFormat> PageFormatOf(std::string_view path);
 // False, with the reason in `error`, when the page could not be written.
 bool WritePage(const StreamReading& reading, const std::string& path, PageFormat format, int dpi, std::string& error);
 
+// The same page written to an open descriptor (standard output), as it is made.
+bool WritePageTo(const StreamReading& reading, int fd, PageFormat format, int dpi, std::string& error);
+
 }  // namespace viereck::plot
