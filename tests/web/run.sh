@@ -41,6 +41,12 @@ check "node viereck, VIERECK_GRAPHICS=none" "$(cat "$out/none")" $'BGI Error: Gr
 check "node viereck-plotfile, no such folder: exit code" "$?" 3
 grep -q '^Runtime error 003 at .*\.'$'\r''$' "$out/error" || { echo "FAIL: no runtime error line"; cat "$out/error"; fail=1; }
 
+# An arithmetic fault: the runtime error of the check (WebAssembly has no traps and no
+# return addresses), never an abort of the runtime.
+node "$web/tests/viereck-arithmetic-fault.js" 0 >"$out/fault" 2>&1
+check "a division by zero: exit code" "$?" 200
+check "a division by zero" "$(cat "$out/fault")" $'Runtime error 200 at an arithmetic check.\r'
+
 VIERECK_GRAPHICS=png:"$out/picture.png" "$native/study/viereck" </dev/null >/dev/null ||
   { echo "FAIL: the native viereck made no reference picture"; exit 1; }
 node "$here/page_test.js" "$web/web" "$golden" "$out/picture.png" $shots || fail=1
