@@ -59,6 +59,7 @@ struct PictureState {
   bool Utf8;
   ColorMode Colors;
   PictureKind Kind;
+  bool KindForced;   // terminal:sixel or terminal:kitty asked for by name
   int AreaX, AreaY;  // the text area in pixels as the terminal told it (0: not told)
   int KittyReduce;   // the reduction the kitty image was sent with (0: none sent)
   struct sigaction PreviousResize;
@@ -230,6 +231,7 @@ bool Open(std::string_view argument, DriverFailure& why) {
   terminal.Entered = 1;
   WriteAll(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
   terminal.Kind = ChooseKind(argument);
+  terminal.KindForced = !argument.empty();
   return true;
 }
 
@@ -248,14 +250,17 @@ void PresentCells(const Surface& screen, const TextArea& area) {
 // The room for pixels: the text area without its last row, where a terminal would
 // scroll an image that reaches it.
 void PixelRoom(const TextArea& area, int& x, int& y) {
-  x = area.PixelsX;
-  y = area.Rows > 1 ? area.PixelsY - area.PixelsY / area.Rows : area.PixelsY;
+  RoomForPixels(area.Columns, area.Rows, area.PixelsX, area.PixelsY, x, y);
 }
 
 void PresentSixel(const Surface& screen, const TextArea& area) {
   int room_x, room_y;
   PixelRoom(area, room_x, room_y);
   const int fit = FitScale(kScreenWidth, kScreenHeight, room_x, room_y);
+  // Reduced, the picture's letters are blots: braille with the texts as characters reads
+  // better (docs/terminal-80x24-sixel.png against docs/terminal-80x24-braille.png),
+  // unless sixel was asked for by name.
+  if (fit < 0 && !terminal.KindForced) return PresentCells(screen, area);
   Put(terminal.Out, "\x1b[2J\x1b[1;1H");
   EncodeSixel(ViewOf(screen), fit > 0 ? fit : 1, fit < 0 ? -fit : 1, terminal.Out);
 }
@@ -274,12 +279,13 @@ void SendKittyImage(const Surface& screen, int reduce) {
   if (reduce == 1 && LoadPngLibrary(why)) {
     std::string png;
     if (EncodePng(screen, AddToPng, &png)) {
-      EncodeKittyPng(reinterpret_cast<const uint8_t*>(png.data()), png.size(), kImageId, terminal.Out);
+      EncodeKittyPng(reinterpret_cast<const uint8_t*>(png.data()), png.size(), kImageId, terminal.Out,
+                     Environment().Multiplexer);
       return;
     }
   }
 #endif
-  EncodeKittyImage(ViewOf(screen), reduce, kImageId, terminal.Out);
+  EncodeKittyImage(ViewOf(screen), reduce, kImageId, terminal.Out, Environment().Multiplexer);
 }
 
 void PresentKitty(const Surface& screen, const TextArea& area, bool redraw) {
@@ -287,10 +293,10 @@ void PresentKitty(const Surface& screen, const TextArea& area, bool redraw) {
   PixelRoom(area, room_x, room_y);
   const int fit = FitScale(kScreenWidth, kScreenHeight, room_x, room_y);
   const int reduce = fit < 0 ? -fit : 1;
-  if (terminal.KittyReduce != 0) EncodeKittyDelete(kImageId, true, terminal.Out);
+  if (terminal.KittyReduce != 0) EncodeKittyDelete(kImageId, true, terminal.Out, Environment().Multiplexer);
   Put(terminal.Out, "\x1b[2J\x1b[1;1H");
   if (redraw && reduce == terminal.KittyReduce) {
-    EncodeKittyPlace(kImageId, terminal.Out);  // the pixels are there: shown again
+    EncodeKittyPlace(kImageId, terminal.Out, Environment().Multiplexer);  // the pixels are there: shown again
   } else {
     SendKittyImage(screen, reduce);
     terminal.KittyReduce = reduce;
@@ -318,7 +324,7 @@ void Close(const Surface&) {
   RemoveInputSource(terminal.ResizeSource);
   terminal.ResizeSource = -1;
   if (terminal.Kind == PictureKind::Kitty && terminal.KittyReduce != 0) {
-    EncodeKittyDelete(kImageId, false, terminal.Out);
+    EncodeKittyDelete(kImageId, false, terminal.Out, Environment().Multiplexer);
     Flush(terminal.Out);
     terminal.KittyReduce = 0;
   }
