@@ -139,7 +139,7 @@
       if (this.wake) this.wake();
     },
     wait(ms) {
-      waiting();
+      if (ms < 0) waiting();
       if (this.queue.length > 0) return Promise.resolve(1);
       return new Promise((resolve) => {
         const timer = ms >= 0 ? setTimeout(() => this.settle(resolve, 0), ms) : null;
@@ -157,7 +157,8 @@
     },
   };
 
-  // The first wait with the picture on the canvas is its first complete frame.
+  // The program waits without a bound only once it has shown what it drew: the first
+  // such wait with the picture on the canvas is the first complete picture.
   const waiting = () => {
     if (screen.isOpen) {
       if (document.documentElement.dataset.lauf !== 'bild') {
@@ -184,7 +185,9 @@
   };
   document.addEventListener('keydown', (event) => {
     if (!run || run.ended || event.isComposing || event.altKey || event.metaKey) return;
-    if (event.target.closest && event.target.closest('button, input, a')) return;
+    // A focused control keeps the keys it acts on.
+    const control = event.target.closest ? event.target.closest('button, input, a') : null;
+    if (control && (control.tagName === 'INPUT' || event.key === 'Enter' || event.key === ' ')) return;
     let text;
     if (event.ctrlKey) {
       // Ctrl-C is Ctrl-Break, unless text is selected: then it copies.
