@@ -28,6 +28,15 @@ grep -v 'running with root privileges' "$work/lintian.log"
 [ "$code" -eq 0 ] || { echo "FAIL: lintian exit $code"; fail=1; }
 grep -q '^[EW]: ' "$work/lintian.log" && { echo "FAIL: lintian errors or warnings"; fail=1; }
 
+# Built hardened: lintian names no hardening, not even among its pedantic notes.
+lintian --pedantic --display-info "$deb" 2>/dev/null | grep 'hardening-' && { echo "FAIL: lintian --pedantic names hardening"; fail=1; }
+# What the binaries load by name: the font of viereck-plot's page, libdeflate (zlib is
+# required on every system).
+if dpkg-deb -c "$deb" 2>/dev/null | grep -q '/usr/bin/viereck-plot$'; then
+  dpkg-deb -f "$deb" Depends | grep -q 'fonts-dejavu-core' || { echo "FAIL: no dependency on fonts-dejavu-core"; fail=1; }
+fi
+dpkg-deb -f "$deb" Recommends | grep -q 'libdeflate0' || { echo "FAIL: libdeflate0 not recommended"; fail=1; }
+
 dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$work/control.list"
 grep -Eq 'postinst|postrm|preinst|prerm|triggers' "$work/control.list" &&
   { echo "FAIL: maintainer scripts: $(tr '\n' ' ' <"$work/control.list")"; fail=1; }
