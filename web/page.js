@@ -243,10 +243,14 @@
         element.onerror = () => reject(new Error(`${name}.js fehlt`));
         document.head.append(element);
       });
+      // Compiled while it loads where the server names its type; else once loaded.
       const wasm = fetch(`${name}.wasm`).then((response) => {
         if (!response.ok) throw new Error(`${name}.wasm: ${response.status}`);
-        return response.arrayBuffer();
-      }).then((bytes) => WebAssembly.compile(bytes));
+        if (WebAssembly.compileStreaming && response.headers.get('Content-Type') === 'application/wasm') {
+          return WebAssembly.compileStreaming(response);
+        }
+        return response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+      });
       programs[name] = Promise.all([script, wasm]);
     }
     return programs[name];

@@ -124,13 +124,13 @@ async function main() {
     await step('touch', async () => {
       await open(browser, url, 390, 844, true);
       await awaitState(browser, 'bild');
-      if (shots) {
-        const { data } = await browser.send('Page.captureScreenshot', { format: 'png' });
-        fs.writeFileSync(path.join(shots, 'web-phone.png'), Buffer.from(data, 'base64'));
-      }
       await tap(browser, '#bildschirm');
       await awaitState(browser, 'bericht');
       await checkReport(browser, 'touch');
+      if (shots) {
+        const { data } = await browser.send('Page.captureScreenshot', { format: 'png', captureBeyondViewport: false });
+        fs.writeFileSync(path.join(shots, 'web-phone.png'), Buffer.from(data, 'base64'));
+      }
       await tap(browser, '#enter');
       await awaitState(browser, 'ende');
       // Run again: the same picture, on a page that was used once.
