@@ -133,12 +133,14 @@ class Browser {
     }
   }
 
+  // Asks the browser to end, and ends it after 5 s; the profile goes once its helper
+  // processes have let go of it.
   async close() {
-    this.child.kill('SIGTERM');
+    this.send('Browser.close', {}, true).catch(() => {});
     const timer = setTimeout(() => this.child.kill('SIGKILL'), 5000);
     await this.exited;
     clearTimeout(timer);
-    fs.rmSync(this.profile, { recursive: true, force: true });
+    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 

@@ -1,5 +1,6 @@
 // The page in headless Chromium, served from 127.0.0.1: the exact picture in a
-// screenshot, the report in the page's text after a key, Enter ending the run, the same
+// screenshot and in the PNG it saves, the report in the page's text after a key, Enter
+// ending the run, the same
 // with taps on a touch screen, the plot offered as viereck.plt, a runtime error and
 // Ctrl-C in the console pane; and not one script error on the way.
 //
@@ -90,7 +91,16 @@ async function step(name, body) {
   }
 }
 
+// Waits until `test()` holds, 20 s at most.
+async function until(test, what) {
+  for (const end = Date.now() + 20000; !test();) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 async function main() {
+  const downloads = fs.mkdtempSync(path.join(require('os').tmpdir(), 'viereck-downloads-'));
   const server = await serveInRange(path.resolve(folder));
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await Browser.launch(chromium);
@@ -103,6 +113,7 @@ async function main() {
   await browser.send('Page.enable');
   await browser.send('Runtime.enable');
   await browser.send('Log.enable');
+  await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads }, true);
   try {
     await step('keyboard', async () => {
       await open(browser, url, 1280, 900, false);
@@ -114,6 +125,14 @@ async function main() {
       if (shots && shot) {
         const { data } = await browser.send('Page.captureScreenshot', { format: 'png' });
         fs.writeFileSync(path.join(shots, 'web-page.png'), Buffer.from(data, 'base64'));
+      }
+      // The picture saved as PNG: the canvas's own pixels, still there after the picture.
+      await browser.evaluate("document.getElementById('bild').click()");
+      const saved = path.join(downloads, 'viereck.png');
+      await until(() => fs.existsSync(saved), 'the download of viereck.png');
+      const png = decodePng(fs.readFileSync(saved));
+      if (png.width !== picture.width || png.height !== picture.height || !png.rgba.equals(picture.rgba)) {
+        fail('keyboard: viereck.png is not the picture');
       }
       await key(browser, 'Enter', '\r');
       await awaitState(browser, 'ende');
@@ -183,6 +202,7 @@ async function main() {
   } finally {
     await browser.close();
     server.close();
+    fs.rmSync(downloads, { recursive: true, force: true });
   }
   for (const error of scriptErrors) fail(`script error: ${error}`);
   if (failures === 0) console.log('page: all well');
