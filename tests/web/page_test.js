@@ -152,13 +152,26 @@ async function main() {
       }
       await tap(browser, '#enter');
       await awaitState(browser, 'ende');
-      // Run again: the same picture, on a page that was used once.
-      await tap(browser, '#neu');
+      // The plotting build by touch: the on-screen keyboard types the file's name.
+      await tap(browser, '#plotter');
+      await awaitState(browser, 'bericht');
+      await tap(browser, '#konsole');
+      await browser.send('Input.insertText', { text: 'viereck.plt' });
+      await tap(browser, '#enter');
+      await awaitState(browser, 'bild');
+      await tap(browser, '#bildschirm');
+      await awaitState(browser, 'bericht');
+      await tap(browser, '#enter');
+      await awaitState(browser, 'ende');
+      const offered = await browser.evaluate("!!document.querySelector('#plot a[download=\"viereck.plt\"]')");
+      if (!offered) fail(`touch: no viereck.plt offered; the pane reads ${JSON.stringify(await paneText(browser))}`);
+      await tap(browser, '#plotter');
       await awaitState(browser, 'bild');
     });
     await step('plotter', async () => {
       await open(browser, url, 1280, 900, false);
       await awaitState(browser, 'bild');
+      if (await browser.evaluate("document.getElementById('plotter').checked")) fail('plotter: the switch is on after a reload');
       await browser.evaluate("document.getElementById('plotter').click()");
       await awaitState(browser, 'bericht');
       const prompt = (await paneText(browser)).split('\n');
