@@ -13,10 +13,12 @@ struct RunEnvironment {
   bool Utf8;             // the locale (LC_ALL, LC_CTYPE or LANG, the first set) is UTF-8
   bool NoColor;          // NO_COLOR set and not empty
   bool TrueColor;        // COLORTERM is truecolor or 24bit
+  bool Multiplexer;      // in tmux or screen: TMUX or STY set, or TERM screen* or tmux*
 };
 
 // No variable set: auto graphics, the ports' usual devices, no terminal, no display.
-inline constexpr RunEnvironment kEmptyEnvironment = {"", "/dev/ttyS0", "/dev/lp0", false, "", false, false, false};
+inline constexpr RunEnvironment kEmptyEnvironment = {"",    "/dev/ttyS0", "/dev/lp0", false, "",
+                                                     false, false,        false,      false};
 
 // Reads the variables; the program calls it first thing.
 void ReadRunEnvironment();
