@@ -7,7 +7,8 @@
 //   node page_test.js PAGE_FOLDER GOLDEN_FOLDER PICTURE.png [SCREENSHOT_FOLDER]
 //
 // PICTURE.png is the png: driver's picture of a native run. With SCREENSHOT_FOLDER the
-// page is also saved as web-page.png (1280 by 900) and web-phone.png (390 by 844).
+// page is also saved as web-page.png (1280 by 900) and web-phone.png (390 by 844, after
+// the tap), as in docs/.
 'use strict';
 const fs = require('fs');
 const path = require('path');
