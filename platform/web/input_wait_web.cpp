@@ -52,7 +52,8 @@ bool Look(bool ready[kMaxSources], long long now, bool in_page, int& next_ms) {
     const Source& s = sources[i];
     ready[i] = false;
     if (!s.Used) continue;
-    ready[i] = s.Woken || (s.DueMs != 0 && s.DueMs <= now) || (s.Handle != kNoInputHandle && HandleReady(s.Handle, in_page));
+    ready[i] =
+        s.Woken || (s.DueMs != 0 && s.DueMs <= now) || (s.Handle != kNoInputHandle && HandleReady(s.Handle, in_page));
     any = any || ready[i];
     if (s.DueMs > now) {
       const long long left = s.DueMs - now < INT_MAX ? s.DueMs - now : INT_MAX;
