@@ -1,22 +1,21 @@
 // The PNG encoder: the five chunks written here, the image data compressed with zlib,
-// opened with dlopen on first use and called through a table of its entry points; the
+// opened on first use and called through a table of its entry points; the
 // header gives their types, the library of the same major version (its soname) the code.
 // libpng is not needed for this: it would only frame the chunks, and loading it took
 // about 90 us more than zlib alone.
-#include <dlfcn.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "platform/core/runtime_error.h"
+#include "platform/core/shared_library.h"
 #include "png_encoder.h"
 
 namespace viereck::platform {
 namespace {
 
 static_assert(ZLIB_VER_MAJOR == 1);
-constexpr const char* kLibrary = "libz.so.1";
 
 // The entry points used, by their zlib names.
 #define VIERECK_ZLIB_CALLS(X) X(deflateInit2_) X(deflateTune) X(deflate) X(deflateEnd) X(crc32)
@@ -152,23 +151,24 @@ bool Encode(const Surface& screen, Output& out) {
 bool LoadPngLibrary(DriverFailure& why) {
   if (lib.Loaded) return true;
   void* handle = nullptr;
+  char reason[200] = "";
   {
     QuietArithmetic quiet;
-    handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    handle = OpenLibrary(kZlibLibrary, reason, sizeof reason);
   }
   if (handle == nullptr) {
-    Explain(why, "png: %s", dlerror());
+    Explain(why, "png: %s", reason);
     return false;
   }
   const char* missing = nullptr;
-#define VIERECK_ZLIB_LOOKUP(name)                                        \
-  lib.name = reinterpret_cast<decltype(lib.name)>(dlsym(handle, #name)); \
+#define VIERECK_ZLIB_LOOKUP(name)                                               \
+  lib.name = reinterpret_cast<decltype(lib.name)>(LibraryEntry(handle, #name)); \
   if (lib.name == nullptr && missing == nullptr) missing = #name;
   VIERECK_ZLIB_CALLS(VIERECK_ZLIB_LOOKUP)
 #undef VIERECK_ZLIB_LOOKUP
   if (missing != nullptr) {
-    Explain(why, "png: %s lacks %s", kLibrary, missing);
-    dlclose(handle);
+    Explain(why, "png: %s lacks %s", kZlibLibrary, missing);
+    CloseLibrary(handle);
     return false;
   }
   lib.Loaded = true;
