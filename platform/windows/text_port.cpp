@@ -66,11 +66,40 @@ int WriteError(DWORD error, bool port) {
   }
 }
 
+// The file's number on its volume, asked of the file system itself: it needs no access
+// to the file, where the volume's serial number does.
+bool FileIndex(HANDLE handle, LONGLONG& index, LONGLONG& size) {
+  using Query = LONG(WINAPI*)(HANDLE, void*, void*, ULONG, ULONG);
+  static const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  constexpr ULONG kInternalInformation = 6, kStandardInformation = 5;
+  struct {
+    void* Pointer;
+    ULONG_PTR Information;
+  } status{};
+  LARGE_INTEGER internal{};
+  struct {
+    LARGE_INTEGER Allocation, End;
+    ULONG Links;
+    BOOLEAN DeletePending, Directory;
+  } standard{};
+  if (query == nullptr || query(handle, &status, &internal, sizeof internal, kInternalInformation) != 0 ||
+      query(handle, &status, &standard, sizeof standard, kStandardInformation) != 0)
+    return false;
+  index = internal.QuadPart;
+  size = standard.End.QuadPart;
+  return true;
+}
+
+// The volume's serial number and the file index name a file. Where a handle cannot tell
+// its volume (wine's handle of a redirection) the index and the length must agree.
 bool SameFile(HANDLE a, HANDLE b) {
   BY_HANDLE_FILE_INFORMATION x{}, y{};
-  return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
-         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
-         x.nFileIndexLow == y.nFileIndexLow;
+  if (GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y))
+    return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+           x.nFileIndexLow == y.nFileIndexLow;
+  LONGLONG index_a = 0, index_b = 0, size_a = 0, size_b = 0;
+  return FileIndex(a, index_a, size_a) && FileIndex(b, index_b, size_b) && index_a == index_b && size_a == size_b;
 }
 
 }  // namespace
