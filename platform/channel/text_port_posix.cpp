@@ -75,6 +75,26 @@ int FileOpenError(int errno_value, const char* name) {
   return OldPlatformError(ENOENT, kAccessDenied);
 }
 
+// The descriptors the channels hold on files and ports, so that another writer of the
+// run (a picture file) can tell that a name it was given is one of them.
+struct OpenFiles {
+  int Fd[8];
+  std::size_t Count;
+};
+constinit OpenFiles open_files = {};
+
+void NoteOpen(int fd) {
+  if (open_files.Count < sizeof open_files.Fd / sizeof open_files.Fd[0]) open_files.Fd[open_files.Count++] = fd;
+}
+
+void NoteClosed(int fd) {
+  for (std::size_t i = 0; i < open_files.Count; ++i)
+    if (open_files.Fd[i] == fd) {
+      open_files.Fd[i] = open_files.Fd[--open_files.Count];
+      return;
+    }
+}
+
 }  // namespace
 
 int OldPlatformError(int errno_value, int fallback) {
@@ -103,6 +123,18 @@ bool SameFileAsStandardOutput(const char* path) {
   }, named{};
   if (fstat(STDOUT_FILENO, &out) != 0 || stat(path, &named) != 0) return false;
   return out.st_dev == named.st_dev && out.st_ino == named.st_ino;
+}
+
+bool WrittenByTextChannel(const char* path) {
+  struct stat named {};
+  if (stat(path, &named) != 0) return false;
+  for (std::size_t i = 0; i < open_files.Count; ++i) {
+    struct stat open_file {};
+    if (fstat(open_files.Fd[i], &open_file) == 0 && open_file.st_dev == named.st_dev &&
+        open_file.st_ino == named.st_ino)
+      return true;
+  }
+  return false;
 }
 
 int OsTextPort::Open(TextTarget target, const char* name) {
@@ -135,6 +167,7 @@ int OsTextPort::Open(TextTarget target, const char* name) {
   int fd = OpenWithoutWaiting(name, O_CREAT | O_TRUNC);
   if (fd < 0) return FileOpenError(errno, name);
   fd_ = fd;
+  NoteOpen(fd);
   return 0;
 }
 
@@ -154,6 +187,7 @@ int OsTextPort::Write(const char* bytes, std::size_t length) {
       int fd = OpenWithoutWaiting(port_path_, O_TRUNC);
       if (fd < 0) return PortOpenError(errno);
       fd_ = fd;
+      NoteOpen(fd);
     }
   }
   if (fd_ < 0) return kFileNotOpen;
@@ -174,7 +208,10 @@ int OsTextPort::Write(const char* bytes, std::size_t length) {
 
 void OsTextPort::Close() {
   // Standard output stays with the console.
-  if (fd_ >= 0 && !shares_output_) ::close(fd_);
+  if (fd_ >= 0 && !shares_output_) {
+    NoteClosed(fd_);
+    ::close(fd_);
+  }
   fd_ = -1;
   shares_output_ = false;
 }

@@ -13,6 +13,7 @@ struct RunEnvironment {
   bool Utf8;             // the locale (LC_ALL, LC_CTYPE or LANG, the first set) is UTF-8
   bool NoColor;          // NO_COLOR set and not empty
   bool TrueColor;        // COLORTERM is truecolor or 24bit
+  bool Multiplexer;      // in tmux or screen: TMUX or STY set, or TERM screen* or tmux*
 };
 
 // The first serial and the first parallel port of the system.
@@ -25,7 +26,7 @@ inline constexpr const char* kLpt1Device = "/dev/lp0";
 #endif
 
 // No variable set: auto graphics, the ports' usual devices, no terminal, no display.
-inline constexpr RunEnvironment kEmptyEnvironment = {"", kCom1Device, kLpt1Device, false, "", false, false, false};
+inline constexpr RunEnvironment kEmptyEnvironment = {"", kCom1Device, kLpt1Device, false, "", false, false, false, false};
 
 // Reads the variables; the program calls it first thing.
 void ReadRunEnvironment();
