@@ -9,6 +9,7 @@ namespace viereck::plot {
 namespace {
 
 constinit WorldState world = {};
+constinit TruncWatcher trunc_watcher = nullptr;
 
 // The A4 drawing area of the plotter, y over x.
 constexpr Real PaperRatio = 7910.0L / 10860.0L;
@@ -22,7 +23,10 @@ int16_t Low16(int32_t v) { return static_cast<int16_t>(v); }
 
 WorldState& World() { return world; }
 
+void WatchTrunc(TruncWatcher watcher) { trunc_watcher = watcher; }
+
 int32_t Trunc(Real x) {
+  if (trunc_watcher != nullptr) trunc_watcher(x);
   if (!(x > -2147483649.0L && x < 2147483648.0L)) platform::RunError(207, "Trunc");
   return static_cast<int32_t>(x);
 }

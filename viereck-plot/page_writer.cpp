@@ -4,15 +4,22 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <fcntl.h>
-#include <fontconfig/fontconfig.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
+#include <csetjmp>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <string_view>
+
+#include "platform/files/placed_file.h"
 
 namespace viereck::plot {
 namespace {
@@ -30,13 +37,13 @@ constexpr double kPlotterUnit = 0.025;  // mm
 // What "the thinnest line the device can draw" (PW0) is on this page.
 constexpr double kThinnestMm = 0.1;
 
-struct Colour {
+struct Color {
   double R, G, B;
 };
 // The palette's 16 colours as they print on white paper: white and light grey, which
 // show on the black screen, print black and dark grey; the light colours are darkened
 // so that they stay visible. Pen 0 draws nothing, pens above 15 print black.
-constexpr std::array<uint32_t, 16> kPenColours = {
+constexpr std::array<uint32_t, 16> kPenColors = {
     0xFFFFFF,  // 0  black on the screen: no pen
     0x0000AA,  // 1  blue
     0x00AA00,  // 2  green
@@ -54,8 +61,8 @@ constexpr std::array<uint32_t, 16> kPenColours = {
     0xB09000,  // 14 yellow: dark yellow
     0x000000,  // 15 white: black
 };
-Colour PenColour(int pen) {
-  const uint32_t rgb = pen >= 0 && pen < 16 ? kPenColours[static_cast<size_t>(pen)] : 0x000000;
+Color PenColor(int pen) {
+  const uint32_t rgb = pen >= 0 && pen < 16 ? kPenColors[static_cast<size_t>(pen)] : 0x000000;
   return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0};
 }
 
@@ -116,8 +123,9 @@ struct Page {
 };
 
 // Label bytes are Latin-1.
-std::string Utf8(const std::string& bytes) {
+std::string Utf8(std::string_view bytes) {
   std::string out;
+  out.reserve(bytes.size() * 2);
   for (char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x80) {
@@ -130,23 +138,23 @@ std::string Utf8(const std::string& bytes) {
   return out;
 }
 
-bool SameStyle(const StreamOp& a, const StreamOp& b) {
-  return a.Pen == b.Pen && a.WidthMm == b.WidthMm && a.DashMm == b.DashMm && a.Rotation == b.Rotation;
+double DrawnWidthMm(const StreamStyle& style) {
+  return style.WidthMm > 0 ? static_cast<double>(style.WidthMm) : kThinnestMm;
 }
 
-void SetLineStyle(cairo_t* cr, const StreamOp& op) {
-  const Colour c = PenColour(op.Pen);
+void SetLineStyle(cairo_t* cr, const StreamReading& reading, const StreamStyle& style) {
+  const Color c = PenColor(style.Pen);
   cairo_set_source_rgb(cr, c.R, c.G, c.B);
   const double mm = 1 / kPlotterUnit;  // plotter units per mm
-  const double width = op.WidthMm > 0 ? static_cast<double>(op.WidthMm) : kThinnestMm;
-  cairo_set_line_width(cr, width * mm);
-  std::vector<double> dashes;
+  cairo_set_line_width(cr, DrawnWidthMm(style) * mm);
+  double dashes[24];
   bool dot = false;
-  for (size_t i = 0; i < op.DashMm.size(); ++i) {
-    dashes.push_back(static_cast<double>(op.DashMm[i]) * mm);
-    if (i % 2 == 0 && op.DashMm[i] == 0) dot = true;
+  for (uint32_t i = 0; i < style.DashCount; ++i) {
+    const float part = reading.DashMm[style.DashFirst + i];
+    dashes[i] = static_cast<double>(part) * mm;
+    if (i % 2 == 0 && part == 0) dot = true;
   }
-  cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+  cairo_set_dash(cr, dashes, static_cast<int>(style.DashCount), 0);
   // A pen-down part of length 0 is a dot.
   cairo_set_line_cap(cr, dot ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
 }
@@ -169,14 +177,38 @@ FontMetrics MeasureFont(cairo_t* cr) {
   return m;
 }
 
+void DrawLabel(cairo_t* cr, const StreamReading& reading, const StreamOp& op, const StreamStyle& style,
+               const FontMetrics& font) {
+  if (op.Count == 0) return;
+  const Color c = PenColor(style.Pen);
+  cairo_set_source_rgb(cr, c.R, c.G, c.B);
+  // SI: cap height and character width in cm; a character cell is one and a half
+  // widths wide, and the pen position is on the baseline at its left.
+  const double plotter_per_cm = 10 / kPlotterUnit;
+  const double height = static_cast<double>(style.CharHeightCm) * plotter_per_cm;
+  const double advance = static_cast<double>(style.CharWidthCm) * 1.5 * plotter_per_cm;
+  if (!(height > 0) || !(advance > 0)) return;
+  cairo_matrix_t f;
+  cairo_matrix_init(&f, advance / font.Advance, 0, 0, -height / font.CapHeight, 0, 0);
+  cairo_set_font_matrix(cr, &f);
+  cairo_move_to(cr, static_cast<double>(op.At.X), static_cast<double>(op.At.Y));
+  cairo_show_text(cr, Utf8(std::string_view(reading.Texts).substr(op.First, op.Count)).c_str());
+  cairo_new_path(cr);
+}
+
 void Draw(cairo_t* cr, const Page& page, const StreamReading& reading) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
 
-  // The printer draws nothing outside its drawing area.
+  // The printer draws nothing outside its drawing area. The reader has clipped the
+  // lines' centres to it; a line on its edge still prints its whole width, so the
+  // clip lies half the widest pen outside the area.
+  double half = 0;
+  for (const StreamStyle& style : reading.Styles) half = std::fmax(half, DrawnWidthMm(style) / 2);
+  half = std::fmin(half, kSheetWidth);
   double ax, ay, bx, by;
-  page.SheetToPage(kAreaLeft, kAreaBottom, ax, ay);
-  page.SheetToPage(kAreaLeft + kAreaWidth, kAreaBottom + kAreaHeight, bx, by);
+  page.SheetToPage(kAreaLeft - half, kAreaBottom - half, ax, ay);
+  page.SheetToPage(kAreaLeft + kAreaWidth + half, kAreaBottom + kAreaHeight + half, bx, by);
   cairo_rectangle(cr, std::fmin(ax, bx), std::fmin(ay, by), std::fabs(bx - ax), std::fabs(by - ay));
   cairo_clip(cr);
 
@@ -189,45 +221,41 @@ void Draw(cairo_t* cr, const Page& page, const StreamReading& reading) {
   const FontMetrics font = MeasureFont(cr);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
 
-  const std::vector<StreamOp>& ops = reading.Ops;
-  for (size_t i = 0; i < ops.size(); ++i) {
-    const StreamOp& op = ops[i];
-    if (op.Pen == 0) continue;  // no pen: no ink
-    const cairo_matrix_t m = page.PlotterMatrix(op.Rotation);
-    cairo_set_matrix(cr, &m);
+  int rotation = -1;
+  uint32_t line_style = UINT32_MAX;
+  for (const StreamOp& op : reading.Ops) {
+    const StreamStyle& style = reading.Styles[op.Style];
+    if (style.Pen == 0) continue;  // no pen: no ink
+    if (style.Rotation != rotation) {
+      rotation = style.Rotation;
+      const cairo_matrix_t m = page.PlotterMatrix(rotation);
+      cairo_set_matrix(cr, &m);
+    }
     if (op.Kind == StreamOpKind::Label) {
-      if (op.Text.empty()) continue;
-      const Colour c = PenColour(op.Pen);
-      cairo_set_source_rgb(cr, c.R, c.G, c.B);
-      // SI: cap height and character width in cm; a character cell is one and a half
-      // widths wide, and the pen position is on the baseline at its left.
-      const double plotterPerCm = 10 / kPlotterUnit;
-      const double height = static_cast<double>(op.CharHeightCm) * plotterPerCm;
-      const double advance = static_cast<double>(op.CharWidthCm) * 1.5 * plotterPerCm;
-      if (!(height > 0) || !(advance > 0)) continue;
-      cairo_matrix_t f;
-      cairo_matrix_init(&f, advance / font.Advance, 0, 0, -height / font.CapHeight, 0, 0);
-      cairo_set_font_matrix(cr, &f);
-      cairo_move_to(cr, static_cast<double>(op.From.X), static_cast<double>(op.From.Y));
-      cairo_show_text(cr, Utf8(op.Text).c_str());
-      cairo_new_path(cr);
+      DrawLabel(cr, reading, op, style, font);
+      line_style = UINT32_MAX;  // the label set its own colour
       continue;
     }
-    // Lines that continue one another in the same style are one path: the dash pattern
-    // runs on round the corners and the corners are joined.
-    SetLineStyle(cr, op);
-    cairo_move_to(cr, static_cast<double>(op.From.X), static_cast<double>(op.From.Y));
-    cairo_line_to(cr, static_cast<double>(op.To.X), static_cast<double>(op.To.Y));
-    while (i + 1 < ops.size() && ops[i + 1].Kind == StreamOpKind::Line && SameStyle(ops[i + 1], ops[i]) &&
-           ops[i + 1].From == ops[i].To) {
-      ++i;
-      cairo_line_to(cr, static_cast<double>(ops[i].To.X), static_cast<double>(ops[i].To.Y));
+    if (op.Style != line_style) {
+      SetLineStyle(cr, reading, style);
+      line_style = op.Style;
     }
+    // One record is one path: the dash pattern runs on round its corners, which are
+    // joined, and starts where the line entered the drawing area.
+    if (style.DashCount != 0) {
+      double dashes[24];
+      for (uint32_t i = 0; i < style.DashCount; ++i)
+        dashes[i] = static_cast<double>(reading.DashMm[style.DashFirst + i]) / kPlotterUnit;
+      cairo_set_dash(cr, dashes, static_cast<int>(style.DashCount), static_cast<double>(op.DashPhase));
+    }
+    const StreamPoint* p = &reading.Points[op.First];
+    cairo_move_to(cr, static_cast<double>(p[0].X), static_cast<double>(p[0].Y));
+    for (uint32_t i = 1; i < op.Count; ++i) cairo_line_to(cr, static_cast<double>(p[i].X), static_cast<double>(p[i].Y));
     cairo_stroke(cr);
   }
 }
 
-// The temporary file beside the page, and what went wrong writing it.
+// The file the page is written to, and what went wrong writing it.
 struct Sink {
   int Fd = -1;
   int Errno = 0;
@@ -248,41 +276,70 @@ cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
-cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-uint32_t Crc32(const std::string& bytes, size_t from, size_t count) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = from; i < from + count; ++i) {
-    crc ^= static_cast<unsigned char>(bytes[i]);
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void PutBig32(std::string& s, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xFF);
-}
-
-// cairo writes no resolution into a PNG; the page's dpi goes into a pHYs chunk after
-// the header, so that a viewer or printer knows the page's size.
-std::string WithResolution(const std::string& png, int dpi) {
-  constexpr size_t kHeaderEnd = 8 + 8 + 13 + 4;  // signature, IHDR
-  if (png.size() < kHeaderEnd) return png;
-  std::string chunk;
-  PutBig32(chunk, 9);
-  chunk += "pHYs";
-  const auto perMetre = static_cast<uint32_t>(std::lround(dpi / 0.0254));
-  PutBig32(chunk, perMetre);
-  PutBig32(chunk, perMetre);
-  chunk += '\1';  // the unit is the metre
-  PutBig32(chunk, Crc32(chunk, 4, chunk.size() - 4));
-  return png.substr(0, kHeaderEnd) + chunk + png.substr(kHeaderEnd);
-}
-
 std::string Reason(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
+
+// The page's pixels as a PNG, through libpng. No row filter: on a page of white paper
+// and thin lines the filters save 7 % of the file and cost half the encoding time. The
+// page's dpi goes into a pHYs chunk, so that a viewer or printer knows its size. libpng
+// reports a failure by a long jump: nothing with a destructor lives in this function.
+struct PngOutput {
+  Sink* Target;
+  bool Failed;
+};
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
+  while (length > 0) {
+    const unsigned int part = length > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(length);
+    if (WriteToSink(out->Target, data, part) != CAIRO_STATUS_SUCCESS) {
+      out->Failed = true;
+      png_error(png, "write");
+    }
+    data += part;
+    length -= part;
+  }
+}
+
+void PngFlush(png_structp) {}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// 0 when written; otherwise why not: -1 for a write fault (the sink holds its errno),
+// 1 when libpng ran out of memory or failed otherwise.
+int EncodePng(cairo_surface_t* surface, int dpi, Sink& sink) {
+  cairo_surface_flush(surface);
+  const unsigned char* pixels = cairo_image_surface_get_data(surface);
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  PngOutput out{&sink, false};
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarning);
+  if (png == nullptr) return 1;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return out.Failed ? -1 : 1;
+  }
+  png_set_write_fn(png, &out, PngWrite, PngFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const auto per_metre = static_cast<png_uint_32>(std::lround(dpi / 0.0254));
+  png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 6);
+  png_write_info(png, info);
+  // cairo's RGB24 is a native 32-bit word per pixel, 0x00RRGGBB: B, G, R, unused in memory
+  // on a little-endian machine, unused, R, G, B on a big-endian one.
+  if constexpr (std::endian::native == std::endian::little) {
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+  } else {
+    png_set_filler(png, 0, PNG_FILLER_BEFORE);
+  }
+  for (int y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<ptrdiff_t>(y) * stride);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return 0;
+}
 
 bool Render(const StreamReading& reading, PageFormat format, int dpi, Sink& sink, std::string& error) {
   Page page{reading.PageRotation, format == PageFormat::Png ? dpi / 25.4 : 72 / 25.4};
@@ -298,24 +355,24 @@ bool Render(const StreamReading& reading, PageFormat format, int dpi, Sink& sink
                                          static_cast<int>(std::lround(page.Height())));
   }
   cairo_t* cr = cairo_create(surface);
-  Draw(cr, page, reading);
-  cairo_status_t status = cairo_status(cr);
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+  try {
+    Draw(cr, page, reading);
+  } catch (const std::bad_alloc&) {  // a label's text; the page is not written
+    status = CAIRO_STATUS_NO_MEMORY;
+  }
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_status(cr);
   cairo_destroy(cr);
-  std::string png;
-  if (status == CAIRO_STATUS_SUCCESS && format == PageFormat::Png)
-    status = cairo_surface_write_to_png_stream(surface, AppendToString, &png);
+  int png = 0;
+  if (status == CAIRO_STATUS_SUCCESS && format == PageFormat::Png) png = EncodePng(surface, dpi, sink);
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
-  // One page per run: the font caches of cairo and fontconfig go with it.
-  cairo_debug_reset_static_data();
-  FcFini();
-  if (status == CAIRO_STATUS_SUCCESS && format == PageFormat::Png) {
-    png = WithResolution(png, dpi);
-    status = WriteToSink(&sink, reinterpret_cast<const unsigned char*>(png.data()), static_cast<unsigned>(png.size()));
-  }
-  if (status != CAIRO_STATUS_SUCCESS) {
-    error = sink.Errno != 0 ? Reason("write", sink.Errno) : std::string("cairo: ") + cairo_status_to_string(status);
+  if (png < 0) status = CAIRO_STATUS_WRITE_ERROR;
+  if (status != CAIRO_STATUS_SUCCESS || png > 0) {
+    error = sink.Errno != 0 ? Reason("write", sink.Errno)
+            : png > 0       ? std::string("libpng: cannot encode the page")
+                            : std::string("cairo: ") + cairo_status_to_string(status);
     return false;
   }
   return true;
@@ -336,22 +393,16 @@ std::optional<PageFormat> PageFormatOf(std::string_view path) {
 }
 
 bool WritePage(const StreamReading& reading, const std::string& path, PageFormat format, int dpi, std::string& error) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = folder + "/." + name + ".XXXXXX";
-  Sink sink;
-  sink.Fd = mkstemp(temp.data());
-  if (sink.Fd < 0) {
-    error = Reason(("cannot make a temporary file in " + folder).c_str(), errno);
+  platform::PlacedFile file;
+  if (!platform::CreatePlacedFile(path.c_str(), file)) {
+    error = std::strerror(errno);
     return false;
   }
-  // The page gets the permissions a new file gets, not mkstemp's private ones.
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(sink.Fd, 0666 & ~mask) == 0 || (error = Reason("chmod", errno), false);
-  ok = ok && Render(reading, format, dpi, sink, error);
-  if (ok && fsync(sink.Fd) != 0) {
+  Sink sink;
+  sink.Fd = file.Fd;
+  bool ok = Render(reading, format, dpi, sink, error);
+  // A device or a FIFO takes no fsync; a file's page is on the disk before it is placed.
+  if (ok && fsync(sink.Fd) != 0 && errno != EINVAL && errno != EROFS) {
     error = Reason("write", errno);
     ok = false;
   }
@@ -359,12 +410,26 @@ bool WritePage(const StreamReading& reading, const std::string& path, PageFormat
     error = Reason("write", errno);
     ok = false;
   }
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    error = Reason("rename", errno);
-    ok = false;
+  if (!ok) {
+    platform::DiscardFile(file);
+    return false;
   }
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  switch (platform::PlaceFile(file)) {
+    case platform::PlaceResult::Placed: return true;
+    case platform::PlaceResult::Refused: error = Reason("the page there may not be replaced", errno); break;
+    case platform::PlaceResult::Failed: error = Reason("write", errno); break;
+  }
+  return false;
+}
+
+}  // namespace viereck::plot
+
+namespace viereck::plot {
+
+bool WritePageTo(const StreamReading& reading, int fd, PageFormat format, int dpi, std::string& error) {
+  Sink sink;
+  sink.Fd = fd;
+  return Render(reading, format, dpi, sink, error);
 }
 
 }  // namespace viereck::plot

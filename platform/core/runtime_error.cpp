@@ -2,7 +2,6 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
-#include <execinfo.h>
 #include <fenv.h>
 #include <signal.h>
 #include <unistd.h>
@@ -18,6 +17,14 @@
 
 namespace viereck::platform {
 namespace {
+
+#if !defined(__GLIBC__)
+// Without glibc's control of the traps (musl in WebAssembly) there are none to turn on
+// or off: the system's own arithmetic is checked, not trapped.
+int fegetexcept() { return 0; }
+int fedisableexcept(int) { return 0; }
+int feenableexcept(int) { return 0; }
+#endif
 
 constexpr int kMaxHooks = 8;
 constinit ExitHook hooks[kMaxHooks] = {};
@@ -87,6 +94,7 @@ void OnArithmeticFault(int, siginfo_t* info, void*) {
 // The location of a check is the call in the function that made it: the return address,
 // stepped back into the call.
 [[noreturn]] void ArithmeticFault(int code, void* return_address) {
+  if (return_address == nullptr) RunError(code, "an arithmetic check");
   char where[256];
   DescribeAddress(static_cast<char*>(return_address) - 1, where, sizeof where);
   RunError(code, where);
@@ -243,7 +251,12 @@ void InstallFaultTraps() {
 }
 
 // Out of line, so that the return address is in the function holding the operation.
+// WebAssembly has no return address to name a place by.
+#if defined(__EMSCRIPTEN__)
+#define VIERECK_CALLER nullptr
+#else
 #define VIERECK_CALLER __builtin_extract_return_addr(__builtin_return_address(0))
+#endif
 
 __attribute__((noinline)) Real Divide(Real x, Real y) {
   if (!std::isfinite(x) || !std::isfinite(y)) ArithmeticFault(205, VIERECK_CALLER);

@@ -37,33 +37,48 @@ constexpr int kHeight = viereck::platform::kScreenHeight;
 constexpr int kAnswerMs = 2000;
 constexpr int kVideoTries = 4;  // SDL's start, 20 ms apart
 
+// Where the window stands. Once it is not Standing, SDL is not called again until Close.
+enum class Condition : uint8_t {
+  Closed,     // no window; one may be opened
+  Standing,   // the window is shown
+  Lost,       // the window went away, its display still there
+  Broken,     // the connection to the display itself is gone
+  Abandoned,  // SDL was left behind after a loss and cannot start again in this run
+};
+
+constexpr int kKeyRoom = 256;
+
 struct WindowState {
   const ViereckWindowHost* Host;
   SDL_Window* Window;
   SDL_Surface* Picture;   // the colour numbers as an 8-bit surface, for uncommon window formats
   const uint8_t* Pixels;  // the picture last shown, null before the first
   uint8_t Palette[48];
-  Uint32 LastPump;    // SDL ticks of the last pump that found nothing
   Display* XDisplay;  // SDL's X connection once the window stands; null on Wayland
   ::Window XWindow;
-  bool Lost;        // the window or its display went away: SDL is not called again
-  bool Broken;      // the connection itself is gone, not only the window
-  bool Abandoned;   // SDL was left behind after a loss and cannot start again
-  bool LostKeyDue;  // the next pump after a loss brings the close key
+  int Descriptor = -1;  // the connection's, for the program's wait; -1 when not known
+  Condition State;
+  char Keys[kKeyRoom];  // typed in the window, not yet taken
+  int KeyCount;
 };
 constinit WindowState window = {};
 
-void Push(char c) { window.Host->PushKey(c); }
+bool Standing() { return window.State == Condition::Standing; }
 
-// A lost window ends the picture as a closed one does: its close key (Esc) now, and
-// again on every second pump, so that the discarding of keys typed ahead ends and the
-// wait after it still gets its key.
-void Lose(const char* why) {
-  if (window.Lost) return;
-  window.Lost = true;
-  window.LostKeyDue = false;
+void Push(char c) {
+  if (window.KeyCount < kKeyRoom) window.Keys[window.KeyCount++] = c;
+}
+
+// A lost window ends the picture as a closed one does: its close key (Esc) at every
+// TakeKeys from now on, so that the discarding of keys typed ahead ends and the wait
+// after it still gets its key.
+void Lose(Condition why_state, const char* why) {
+  if (!Standing()) {
+    if (why_state == Condition::Broken && window.State == Condition::Lost) window.State = why_state;
+    return;
+  }
+  window.State = why_state;
   window.Host->Lost(why);
-  Push(27);
 }
 
 // libX11, as SDL loads it: its error handlers are set here, so that no broken connection
@@ -81,6 +96,7 @@ struct Xlib {
   XIOErrorHandler (*SetIOErrorHandler)(XIOErrorHandler);
   void (*SetIOErrorExitHandler)(Display*, XIOErrorExitHandler, void*);  // libX11 1.8 on; may be null
   XErrorHandler (*SetErrorHandler)(XErrorHandler);
+  int (*ConnectionFd)(Display*);  // XConnectionNumber
 };
 constinit Xlib xlib = {};
 
@@ -100,6 +116,7 @@ bool LoadXlib() {
   xlib.SetIOErrorExitHandler =
       reinterpret_cast<decltype(xlib.SetIOErrorExitHandler)>(dlsym(handle, "XSetIOErrorExitHandler"));
   xlib.SetErrorHandler = reinterpret_cast<decltype(xlib.SetErrorHandler)>(dlsym(handle, "XSetErrorHandler"));
+  xlib.ConnectionFd = reinterpret_cast<decltype(xlib.ConnectionFd)>(dlsym(handle, "XConnectionNumber"));
   if (xlib.Connect == nullptr || xlib.ConnectionHasError == nullptr || xlib.Disconnect == nullptr ||
       xlib.GetInputFocus == nullptr || xlib.Flush == nullptr || xlib.FileDescriptor == nullptr ||
       xlib.PollForReply == nullptr || xlib.SetIOErrorHandler == nullptr || xlib.SetErrorHandler == nullptr) {
@@ -126,12 +143,11 @@ int OnIoError(Display* display) {
 // Where a call into SDL comes back to when the connection breaks inside it: SDL goes on
 // after a broken connection as if its requests had answered, and reads the null replies
 // (a killed server's last events, a focus change among them, end in a crash).
-constinit jmp_buf escape;
+jmp_buf escape;
 constinit bool guarded = false;
 
 void OnIoErrorExit(Display*, void*) {
-  window.Broken = true;
-  Lose(kBroke);
+  Lose(Condition::Broken, kBroke);
   if (guarded) {
     guarded = false;
     longjmp(escape, 1);  // only C frames of SDL and Xlib lie between; they are not entered again
@@ -154,7 +170,8 @@ int OnXError(Display*, XErrorEvent* error) {
   // Only a window that is gone makes its requests fail as BadWindow or BadDrawable; a
   // BadMatch (focus on a window just unmapped) is a race of no consequence.
   bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
-  if (gone && window.XWindow != 0 && error->resourceid == window.XWindow) Lose("the window was destroyed");
+  if (gone && window.XWindow != 0 && error->resourceid == window.XWindow)
+    Lose(Condition::Lost, "the window was destroyed");
   return 0;
 }
 
@@ -354,7 +371,7 @@ void ScaleRows(int scale_given, SDL_Surface* target, int left, int top, const Ui
 }
 
 void Draw() {
-  if (window.Lost) return;
+  if (!Standing()) return;
   SDL_Surface* target = SDL_GetWindowSurface(window.Window);
   if (target == nullptr) return;
   int scale = SDL_max(1, SDL_min(target->w / kWidth, target->h / kHeight));
@@ -446,7 +463,7 @@ void Handle(const SDL_Event& event) {
     case SDL_SYSWMEVENT:  // the window destroyed from outside: no request of ours need fail first
       if (event.syswm.msg->subsystem == SDL_SYSWM_X11 && event.syswm.msg->msg.x11.event.type == DestroyNotify &&
           event.syswm.msg->msg.x11.event.xdestroywindow.window == window.XWindow)
-        Lose("the window was destroyed");
+        Lose(Condition::Lost, "the window was destroyed");
       return;
     default: return;
   }
@@ -454,15 +471,15 @@ void Handle(const SDL_Event& event) {
 
 bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std::size_t why_size, bool* tell) {
   *tell = false;
-  if (window.Abandoned) {
+  if (window.State == Condition::Abandoned) {
     std::snprintf(why, why_size, "window: the display was lost earlier in this run");
     return false;
   }
   window.Host = host;
   window.XDisplay = nullptr;
   window.XWindow = 0;
-  window.Lost = false;
-  window.Broken = false;
+  window.Descriptor = -1;
+  window.KeyCount = 0;
   std::memcpy(window.Palette, palette, sizeof window.Palette);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and the fault traps stay the program's
   // The window's own pixels, no renderer behind them: a renderer needs OpenGL, which
@@ -521,7 +538,7 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
     colors[i] = {window.Palette[3 * i], window.Palette[3 * i + 1], window.Palette[3 * i + 2], 255};
   SDL_SetPaletteColors(window.Picture->format->palette, colors, 0, 16);
   window.Pixels = nullptr;  // black until the first picture comes
-  window.LastPump = 0;
+  window.State = Condition::Standing;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window.Window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
@@ -530,41 +547,37 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
     if (xlib.SetIOErrorExitHandler != nullptr)
       xlib.SetIOErrorExitHandler(info.info.x11.display, OnIoErrorExit, nullptr);
     window.XDisplay = info.info.x11.display;
+    window.Descriptor = xlib.ConnectionFd != nullptr ? xlib.ConnectionFd(window.XDisplay) : -1;
   }
   return true;
 }
 
 void Present(const uint8_t* pixels) {
-  if (window.Lost) return;
+  if (!Standing()) return;
   window.Pixels = pixels;
   Guard(Draw);
 }
 
-// When the pumps come quickly one after the other with nothing to do, waits a little
-// for the window, so that a wait does not spin.
-void Pump() {
+void HandleEvents() {
   SDL_Event event;
-  bool any = false;
-  while (!window.Lost && SDL_PollEvent(&event)) {
-    any = true;
-    Handle(event);
-  }
-  Uint32 now = SDL_GetTicks();
-  if (!any && !window.Lost && now - window.LastPump < 5 && SDL_WaitEventTimeout(&event, 10)) {
-    any = true;
-    Handle(event);
-  }
-  window.LastPump = any ? 0 : SDL_GetTicks();
+  while (Standing() && SDL_PollEvent(&event)) Handle(event);
 }
 
-// Called by the console's waits.
-void PumpKeys() {
-  if (window.Lost) {
-    if (window.LostKeyDue) Push(27);
-    window.LostKeyDue = !window.LostKeyDue;
-    return;
+int Descriptor() { return Standing() ? window.Descriptor : -1; }
+
+std::size_t TakeKeys(char* keys, std::size_t room) {
+  if (!Standing()) {
+    if (room == 0 || window.State == Condition::Closed) return 0;
+    keys[0] = 27;
+    return 1;
   }
-  Guard(Pump);
+  Guard(HandleEvents);
+  if (!Standing()) return TakeKeys(keys, room);
+  std::size_t n = static_cast<std::size_t>(window.KeyCount) < room ? window.KeyCount : room;
+  std::memcpy(keys, window.Keys, n);
+  std::memmove(window.Keys, window.Keys + n, window.KeyCount - n);
+  window.KeyCount -= static_cast<int>(n);
+  return n;
 }
 
 void TakeDown() {
@@ -575,22 +588,56 @@ void TakeDown() {
   EndSdl();
 }
 
+// SDL would talk to a server that is gone, or wait for ever on one that has stopped
+// answering: it is then left as it is, window and all.
+void Abandon() {
+  window.State = Condition::Abandoned;
+  DropProbeConnection();
+}
+
+// After the window was taken down, or the connection broke while it was.
+void Closed() {
+  if (window.State == Condition::Broken)
+    Abandon();
+  else
+    window.State = Condition::Closed;
+}
+
 void Close() {
   window.Pixels = nullptr;
   window.XWindow = 0;
-  // SDL would talk to a server that is gone, or wait for ever on one that has stopped
-  // answering: it is left as it is, window and all.
-  const bool answers = window.Broken || DisplayAnswers();
-  if (!answers && !window.Lost) window.Host->Lost("the display does not answer");
-  if (answers && !window.Broken) Guard(TakeDown);
-  if (window.Broken || !answers) {
-    window.Abandoned = true;
-    DropProbeConnection();
+  switch (window.State) {
+    case Condition::Standing:
+      if (!DisplayAnswers()) {
+        window.Host->Lost("the display does not answer");
+        Abandon();
+        break;
+      }
+      Guard(TakeDown);
+      Closed();
+      break;
+    case Condition::Lost:
+      if (!DisplayAnswers()) {
+        Abandon();
+        break;
+      }
+      Guard(TakeDown);
+      Closed();
+      break;
+    case Condition::Broken: Abandon(); break;
+    case Condition::Closed:
+    case Condition::Abandoned: break;
   }
   window.XDisplay = nullptr;
+  window.Descriptor = -1;
 }
 
-constexpr ViereckWindowApi kApi = {kViereckWindowVersion, Open, Present, PumpKeys, Close};
+constexpr ViereckWindowApi kApi = {.Version = kViereckWindowVersion,
+                                   .Open = Open,
+                                   .Present = Present,
+                                   .Descriptor = Descriptor,
+                                   .TakeKeys = TakeKeys,
+                                   .Close = Close};
 
 }  // namespace
 

@@ -56,14 +56,14 @@ await_window() {
   done
   return 1
 }
-# in_key_wait PID: a window run waits for its key. That wait polls with a short timeout,
-# pumping the window in between; a poll without one (-1) is a round trip to the X server
-# still going on, the picture perhaps not yet shown.
+# in_key_wait PID: a window run waits for its key. That wait polls all its sources at
+# once (standard input, the window's connection, its own pipe); a poll of one descriptor
+# is a round trip to the X server still going on, the picture perhaps not yet shown.
 in_key_wait() {
   local call
   call=$(cat "/proc/$1/syscall" 2>/dev/null) || return 1
   set -- $call
-  [ "$1" = 7 ] && [ "$4" != 0x0 ] && [ "$4" != 0xffffffff ]
+  [ "$1" = 7 ] && [ $(($3)) -ge 3 ] && [ "$4" != 0x0 ]
 }
 # finish: waits for the run in the background to end; its exit code in $code.
 finish() {
