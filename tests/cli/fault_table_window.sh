@@ -210,10 +210,10 @@ code=$?
 expect "WAYLAND_DISPLAY=bogus, window" 1 - 'no graphics: window: no display: WAYLAND_DISPLAY=bogus'
 
 # Too little memory for the window's libraries: auto says so and goes on; by name, the
-# window fails with the reason. AddressSanitizer cannot run under such a limit.
+# window fails with the reason. The sanitizers cannot run under such a limit.
 asan=no
-ldd "$bin" 2>/dev/null | grep -q libasan && asan=yes
-[ "$asan" = yes ] && echo "the rows under ulimit -v are skipped: AddressSanitizer needs more address space"
+ldd "$bin" 2>/dev/null | grep -q 'libasan\|libtsan' && asan=yes
+[ "$asan" = yes ] && echo "the rows under ulimit -v are skipped: the sanitizers need more address space"
 [ "$asan" = yes ] || { ( ulimit -v 22000; exec timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err" )
 code=$?
 expect "ulimit -v 22000, auto" 0 yes 'not enough memory'
