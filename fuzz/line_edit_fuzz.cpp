@@ -21,14 +21,15 @@
 
 namespace {
 
-using viereck::platform::DecodeKey;
-using viereck::platform::DecodeStatus;
+using viereck::platform::AnswerLeft;
 using viereck::platform::EditAction;
 using viereck::platform::EditKey;
 using viereck::platform::EditLine;
 using viereck::platform::EditResult;
 using viereck::platform::FittingLength;
 using viereck::platform::Key;
+using viereck::platform::NextToken;
+using viereck::platform::TokenKind;
 
 constexpr std::size_t kMaxLine = 126;
 
@@ -151,13 +152,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t length = size - 1;
   after = EditLine{};
   std::size_t cells = 0;
+  AnswerLeft left = AnswerLeft::None;
   for (std::size_t used = 0; used < length;) {
     if (decode) {
-      const auto d = DecodeKey(bytes + used, length - used, false);
-      FUZZ_CHECK(d.Status != DecodeStatus::NeedMore, "more bytes wanted at the end of input");
+      const auto d = NextToken(bytes + used, length - used, false, left);
+      FUZZ_CHECK(d.Kind != TokenKind::NeedMore, "more bytes wanted at the end of input");
       FUZZ_CHECK(d.Used > 0 && d.Used <= length - used, "a key of %zu bytes out of %zu", d.Used, length - used);
       used += d.Used;
-      if (d.Status == DecodeStatus::Ignored) continue;
+      if (d.Kind != TokenKind::Key) continue;
       current_key = d.Value;
     } else {
       current_key = {bytes[used], 0};

@@ -5,8 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/death.h"
 
@@ -170,55 +173,70 @@ TEST_F(ConsoleTest, OutputIsWrittenBeforeAWait) {
   EXPECT_EQ(Finish(), "Dateiname: ");
 }
 
-// The picture's window: keys still come after standard input has ended.
-constinit int pump_calls = 0;
-void PumpThatTypesLate() {
-  if (++pump_calls == 3) {
-    PushKey('o');
-    PushKey(0);
-    PushKey(72);  // Up, ignored by the line
-    PushKey('k');
-    PushKey('\r');
+// A keyboard besides standard input, as the picture's window is one: each call gives
+// the next of `Calls` (a key string each), and wakes itself for the next wait.
+struct TestKeyboard {
+  static inline std::vector<std::string> Calls;
+  static inline std::size_t Made = 0;
+  static inline int Number = -1;
+  static std::size_t Read(char* keys, std::size_t room) {
+    std::string give = Made < Calls.size() ? Calls[Made] : "";
+    ++Made;
+    if (Made < Calls.size()) WakeInputSource(Number);
+    std::size_t n = std::min(give.size(), room);
+    std::memcpy(keys, give.data(), n);
+    return n;
   }
-}
+  explicit TestKeyboard(std::vector<std::string> calls) {
+    Calls = std::move(calls);
+    Made = 0;
+    Number = AttachKeyboard(kNoInputHandle, Read);
+    WakeInputSource(Number);
+  }
+  ~TestKeyboard() { DetachKeyboard(Number); }
+};
 
-TEST_F(ConsoleTest, WithAKeyPumpWaitsGoOnAfterTheEndOfInput) {
+TEST_F(ConsoleTest, WithAnotherKeyboardWaitsGoOnAfterTheEndOfInput) {
   EndInput();
-  pump_calls = 0;
-  SetKeyPump(PumpThatTypesLate);
-  std::string line = ReadLine(80);
-  SetKeyPump(nullptr);
+  std::string line;
+  {
+    TestKeyboard window({"", "", std::string("o\0\x48k\r", 5)});  // Up, ignored by the line
+    line = ReadLine(80);
+  }
   std::string shown = Finish();
   EXPECT_EQ(line, "ok");
   EXPECT_EQ(shown, "ok\r\n");
-  EXPECT_GE(pump_calls, 3);
+  EXPECT_EQ(TestKeyboard::Made, 3u);
 }
 
-// The pump shows the picture; a key sent through standard input once it shows is the
-// key that ends it, while what was typed before it showed goes.
+// Another source shows the picture in the same wait; a key sent through standard input
+// once it shows is the key that ends it, while what was typed before it showed goes.
 constinit int show_keyboard = -1;
-void PumpThatShowsThePicture() {
+void ShowThePicture(int) {
   if (show_keyboard >= 0 && write(show_keyboard, "x", 1) == 1) show_keyboard = -1;
 }
 
 TEST_F(ConsoleTest, AKeySentOnceThePictureShowsIsKept) {
   Type("typed ahead");
   show_keyboard = keyboard_;
-  SetKeyPump(PumpThatShowsThePicture);
+  int picture = AddInputSource(kNoInputHandle, ShowThePicture);
+  WakeInputSource(picture);
   DiscardTypedAhead();
-  SetKeyPump(nullptr);
+  RemoveInputSource(picture);
   EndInput();
-  EXPECT_EQ(show_keyboard, -1) << "the pump was not called";
+  EXPECT_EQ(show_keyboard, -1) << "the picture was not shown";
   EXPECT_EQ(ReadKeyChar(), 'x');
   EXPECT_EQ(ReadKeyChar(), 0) << "no key can come any more";
 }
 
-TEST_F(ConsoleTest, PumpedFunctionKeysReadAsZeroAndCode) {
+TEST_F(ConsoleTest, AnotherKeyboardsFunctionKeysReadAsZeroAndCode) {
   EndInput();
-  PushKey(0);
-  PushKey(59);
-  PushKey('z');
-  char a = ReadKeyChar(), b = ReadKeyChar(), c = ReadKeyChar(), d = ReadKeyChar();
+  char a, b, c;
+  {
+    TestKeyboard window({std::string("\0", 1), ";z"});  // a function key split between two calls
+    a = ReadKeyChar(), b = ReadKeyChar(), c = ReadKeyChar();
+  }
+  char d = ReadKeyChar();
   Finish();
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 59);
@@ -250,8 +268,9 @@ TEST(ConsoleDeathTest, CtrlCInTheInputIsCtrlBreak) {
   EXPECT_EXIT(CtrlCFromInput("x\x03", false), testing::ExitedWithCode(255), "^shown\\^C\r\n$");
 }
 
-TEST(ConsoleDeathTest, CtrlCFromTheWindowIsCtrlBreak) {
-  EXPECT_EXIT((testing_support::StdoutToStderr(), PushKey(3)), testing::ExitedWithCode(255), "^\\^C\r\n$");
+TEST(ConsoleDeathTest, CtrlCFromAnotherKeyboardIsCtrlBreak) {
+  EXPECT_EXIT((testing_support::StdoutToStderr(), TestKeyboard({"a\x03"}), ReadKeyChar()), testing::ExitedWithCode(255),
+              "^\\^C\r\n$");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/console/console.h"
@@ -29,14 +30,32 @@ class GraphicsStartTest : public testing::Test {
     close(null);
     platform::ResetConsole();
     Plotter() = {};
-    pumped = 0;
+    calls = 0;
   }
   void TearDown() override { platform::ResetConsole(); }
 
-  static inline int pumped = 0;
-  // A window's keyboard: its second call brings a key, when the picture is waiting.
-  static void KeyOnSecondCall() {
-    if (++pumped == 2) platform::PushKey('k');
+  // A window's keyboard: keys typed while the picture was drawn (a letter and F1, 0 59)
+  // at its first call, the key that ends the picture at its second, when the picture
+  // waits.
+  static inline int calls = 0;
+  static inline int keyboard = -1;
+  static std::size_t TypedThenKey(char* keys, std::size_t room) {
+    if (room < 3) return 0;
+    if (++calls == 1) {
+      platform::WakeInputSource(keyboard);
+      std::memcpy(keys, "a\0;", 3);
+      return 3;
+    }
+    keys[0] = 'k';
+    return calls == 2 ? 1 : 0;
+  }
+  static std::size_t CtrlBreak(char* keys, std::size_t) {
+    keys[0] = 3;
+    return 1;
+  }
+  static void Attach(platform::KeyReader read) {
+    keyboard = platform::AttachKeyboard(platform::kNoInputHandle, read);
+    platform::WakeInputSource(keyboard);
   }
 };
 
@@ -101,15 +120,12 @@ TEST_F(GraphicsStartTest, EndPictureDrawsTheMarkWaitsForANewKeyAndCloses) {
   StartGraphicsAuto("");
   platform::SetLineStyle(platform::SolidLn, 0, 1);
   g.ClearTrace();
-  // Typed while the picture was drawn: a letter and F1 (0, 59). They do not end it.
-  platform::PushKey('a');
-  platform::PushKey(0);
-  platform::PushKey(59);
-  platform::SetKeyPump(KeyOnSecondCall);
+  Attach(TypedThenKey);
   EndPicture();
-  EXPECT_EQ(pumped, 2) << "the picture ended before the key that came after the end mark";
-  platform::SetKeyPump(nullptr);
+  EXPECT_EQ(calls, 2) << "the picture ended before the key that came after the end mark";
+  platform::WakeInputSource(keyboard);
   EXPECT_FALSE(platform::KeyAvailable()) << "EndPicture reads exactly one key";
+  platform::DetachKeyboard(keyboard);
   EXPECT_EQ(g.Trace(),
             "SetColor 8\n"
             "Line 629 469 629 449\n"
@@ -155,7 +171,7 @@ TEST_F(GraphicsStartTest, WithInputEndedAndNoWindowTheWaitEndsAtOnce) {
 TEST_F(GraphicsStartTest, CtrlBreakInTheKeyWaitEndsBeforeCloseGraph) {
   GraphRecorder g;
   StartGraphicsAuto("");
-  platform::SetKeyPump([] { platform::PushKey(3); });
+  Attach(CtrlBreak);
   EXPECT_EXIT((testing_support::StdoutToStderr(), EndPicture()), testing::ExitedWithCode(255), "^\\^C\r\n$");
 }
 

@@ -9,23 +9,31 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace viereck::platform {
 namespace {
 
 struct Sequence {
   std::string Bytes;
-  DecodeStatus Status;
+  TokenKind Kind;
   std::size_t Used;
   char Char;
   uint8_t Code;
 };
 
-constexpr auto K = DecodeStatus::Key;
-constexpr auto I = DecodeStatus::Ignored;
-constexpr auto N = DecodeStatus::NeedMore;
+constexpr auto K = TokenKind::Key;
+constexpr auto R = TokenKind::Reply;
+constexpr auto I = TokenKind::Ignored;
+constexpr auto N = TokenKind::NeedMore;
 
-TEST(DecodeKeyTest, Table) {
+std::string Shown(const std::string& bytes) {
+  std::string shown;
+  for (char c : bytes) shown += c == 27 ? std::string("ESC") : std::string(1, c);
+  return shown;
+}
+
+TEST(NextTokenTest, Table) {
   const Sequence table[] = {
       {"a", K, 1, 'a', 0},
       {"\r\n", K, 1, '\r', 0},
@@ -66,11 +74,16 @@ TEST(DecodeKeyTest, Table) {
       {"\x1b[Ax", K, 3, 0, KeyUp},  // the next key stays
       {"\x1b[200~", I, 6, 0, 0},    // paste mark
       {"\x1b[16~", I, 5, 0, 0},
-      {"\x1b[?1;2c", I, 7, 0, 0},  // a terminal's report
+      {"\x1b[?1;2c", R, 7, 0, 0},  // a terminal's answer
+      {"\x1b[?63;1;2;3;4;6;9;15;16;22;28c", R, 30, 0, 0},
+      {"\x1b[4;960;1280t", R, 13, 0, 0},
       {"\x1b[24;80R", I, 8, 0, 0},
-      {"\x1b[<0;3;4M", I, 9, 0, 0},
-      {"\x1b_Gi=31;OK\x1b\\", I, 12, 0, 0},  // a kitty answer after the bound
+      {"\x1b[<0;3;4M", R, 9, 0, 0},
+      {"\x1b_Gi=31;OK\x1b\\", R, 12, 0, 0},  // kitty's
+      {"\x1b_Gi=31;EINVAL:" + std::string(100, 'e') + "\x1b\\x", R, 117, 0, 0},
+      {"\x1b_Gab\rc", I, 5, 0, 0},  // broken off: the Enter is a key again
       {"\x1b_Gi=31;O", N, 0, 0, 0},
+      {"\x1b[?62;", N, 0, 0, 0},
       {"\x1b", N, 0, 0, 0},
       {"\x1b[", N, 0, 0, 0},
       {"\x1b[1;5", N, 0, 0, 0},
@@ -83,24 +96,59 @@ TEST(DecodeKeyTest, Table) {
       {"\x1b[" + std::string(20, '1') + "~", K, 1, 27, 0},
   };
   for (const Sequence& s : table) {
-    Decoded d = DecodeKey(s.Bytes.data(), s.Bytes.size(), true);
-    std::string shown;
-    for (char c : s.Bytes) shown += c == 27 ? std::string("ESC") : std::string(1, c);
-    EXPECT_EQ(d.Status, s.Status) << shown;
-    EXPECT_EQ(d.Used, s.Used) << shown;
-    if (s.Status == K) {
-      EXPECT_EQ(d.Value.Char, s.Char) << shown;
-      EXPECT_EQ(d.Value.Code, s.Code) << shown;
+    AnswerLeft left = AnswerLeft::None;
+    Token t = NextToken(s.Bytes.data(), s.Bytes.size(), true, left);
+    EXPECT_EQ(t.Kind, s.Kind) << Shown(s.Bytes);
+    EXPECT_EQ(t.Used, s.Used) << Shown(s.Bytes);
+    EXPECT_EQ(left, AnswerLeft::None) << Shown(s.Bytes);
+    if (s.Kind == K) {
+      EXPECT_EQ(t.Value.Char, s.Char) << Shown(s.Bytes);
+      EXPECT_EQ(t.Value.Code, s.Code) << Shown(s.Bytes);
     }
   }
 }
 
-TEST(DecodeKeyTest, ASequenceCutShortAtTheEndIsAnEscAndItsBytes) {
+TEST(NextTokenTest, ASequenceCutShortAtTheEndIsAnEscAndItsBytes) {
   for (std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[["}) {
-    Decoded d = DecodeKey(bytes.data(), bytes.size(), false);
-    EXPECT_EQ(d.Status, K);
-    EXPECT_EQ(d.Used, 1u);
-    EXPECT_EQ(d.Value.Char, 27);
+    AnswerLeft left = AnswerLeft::None;
+    Token t = NextToken(bytes.data(), bytes.size(), false, left);
+    EXPECT_EQ(t.Kind, K);
+    EXPECT_EQ(t.Used, 1u);
+    EXPECT_EQ(t.Value.Char, 27);
+  }
+}
+
+// An answer whose rest comes after the wait for it (a late terminal, a query's bound
+// passed in its middle): the rest is no key either, however long, and the keys after it
+// are keys again.
+TEST(NextTokenTest, TheRestOfALateAnswerIsNoKey) {
+  struct Late {
+    std::vector<std::string> Pieces;  // each read when nothing more came in time
+    std::string Keys;
+  };
+  const Late table[] = {
+      {{"\x1b[?62;", "4", "cx"}, "x"},
+      {{"\x1b[?", "62;4c\r"}, "\r"},
+      {{"\x1b_Gi=31;EINVAL:" + std::string(200, 'e'), std::string(300, 'f'), "\x1b\\y"}, "y"},
+      {{"\x1b_Gi=31;E", "RR\x1b[A"}, std::string("\0\x48", 2)},  // broken off by a key
+      {{"a\x1b_G", "b\rc"}, "a\rc"},
+  };
+  for (const Late& l : table) {
+    AnswerLeft left = AnswerLeft::None;
+    std::string keys, pending;
+    for (const std::string& piece : l.Pieces) {
+      pending += piece;
+      while (!pending.empty()) {
+        Token t = NextToken(pending.data(), pending.size(), false, left);
+        ASSERT_NE(t.Kind, N);
+        if (t.Kind == K)
+          keys +=
+              t.Value.Char == 0 ? std::string(1, '\0') + static_cast<char>(t.Value.Code) : std::string(1, t.Value.Char);
+        pending.erase(0, t.Used);
+      }
+    }
+    EXPECT_EQ(keys, l.Keys) << Shown(l.Pieces[0]);
+    EXPECT_EQ(left, AnswerLeft::None) << Shown(l.Pieces[0]);
   }
 }
 

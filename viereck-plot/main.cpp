@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/placed_file.h"
 #include "viereck-plot/page_writer.h"
 #include "viereck-plot/stream_reader.h"
 
@@ -190,6 +191,9 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   OpenStandardDescriptors();
+  // Ctrl-C or a signal while the page is written leaves no temporary file; a file size
+  // limit is a failed write (exit 3), not the end of the process.
+  viereck::platform::DiscardOnTerminatingSignals();
   int code;
   try {
     code = Run(argc, argv);

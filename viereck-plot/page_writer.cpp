@@ -21,6 +21,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/files/placed_file.h"
+
 namespace viereck::plot {
 namespace {
 
@@ -276,7 +278,7 @@ void Draw(cairo_t* cr, const Page& page, const StreamReading& reading) {
   }
 }
 
-// The temporary file beside the page, and what went wrong writing it.
+// The file the page is written to, and what went wrong writing it.
 struct Sink {
   int Fd = -1;
   int Errno = 0;
@@ -414,22 +416,16 @@ std::optional<PageFormat> PageFormatOf(std::string_view path) {
 }
 
 bool WritePage(const StreamReading& reading, const std::string& path, PageFormat format, int dpi, std::string& error) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = folder + "/." + name + ".XXXXXX";
-  Sink sink;
-  sink.Fd = mkstemp(temp.data());
-  if (sink.Fd < 0) {
-    error = Reason(("cannot make a temporary file in " + folder).c_str(), errno);
+  platform::PlacedFile file;
+  if (!platform::CreatePlacedFile(path.c_str(), file)) {
+    error = std::strerror(errno);
     return false;
   }
-  // The page gets the permissions a new file gets, not mkstemp's private ones.
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(sink.Fd, 0666 & ~mask) == 0 || (error = Reason("chmod", errno), false);
-  ok = ok && Render(reading, format, dpi, sink, error);
-  if (ok && fsync(sink.Fd) != 0) {
+  Sink sink;
+  sink.Fd = file.Fd;
+  bool ok = Render(reading, format, dpi, sink, error);
+  // A device or a FIFO takes no fsync; a file's page is on the disk before it is placed.
+  if (ok && fsync(sink.Fd) != 0 && errno != EINVAL && errno != EROFS) {
     error = Reason("write", errno);
     ok = false;
   }
@@ -437,12 +433,16 @@ bool WritePage(const StreamReading& reading, const std::string& path, PageFormat
     error = Reason("write", errno);
     ok = false;
   }
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    error = Reason("rename", errno);
-    ok = false;
+  if (!ok) {
+    platform::DiscardFile(file);
+    return false;
   }
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  switch (platform::PlaceFile(file)) {
+    case platform::PlaceResult::Placed: return true;
+    case platform::PlaceResult::Refused: error = Reason("the page there may not be replaced", errno); break;
+    case platform::PlaceResult::Failed: error = Reason("write", errno); break;
+  }
+  return false;
 }
 
 }  // namespace viereck::plot

@@ -16,8 +16,9 @@ enum class PageFormat { Pdf, Svg, Png };
 // By the file name's extension, in any case: .pdf, .svg, .png.
 std::optional<PageFormat> PageFormatOf(std::string_view path);
 
-// Writes the page to a temporary file beside `path` and renames it to `path` when it is
-// complete, so that `path` never holds half a page. `dpi` is the PNG's resolution.
+// Writes the page as a file that takes the name `path` only when complete, so that
+// `path` never holds half a page; a link at `path` keeps its place and the old page's
+// mode stays (platform/files/placed_file.h). `dpi` is the PNG's resolution.
 // False, with the reason in `error`, when the page could not be written.
 bool WritePage(const StreamReading& reading, const std::string& path, PageFormat format, int dpi, std::string& error);
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "input_wait.h"
 #include "line_edit.h"
 #include "platform/core/number_text.h"
 #include "platform/core/os_io.h"
@@ -21,13 +22,13 @@ namespace viereck::platform {
 namespace {
 
 constexpr std::size_t kOutputCapacity = 4096;
-constexpr std::size_t kByteCapacity = 64;
+// Room for the keys typed while the terminal was asked what it can show, too.
+constexpr std::size_t kByteCapacity = 256;
 constexpr int kKeyCapacity = 64;
 // The bytes of one key arrive together; an ESC with nothing after it for this long
 // is the Esc key.
 constexpr long long kSequenceWaitMs = 50;
-// How often a wait asks the key pump (the picture's window) for keys.
-constexpr int kPumpIntervalMs = 10;
+constexpr int kMaxKeyboards = 2;
 
 struct ConsoleState {
   char Output[kOutputCapacity];  // text collected for standard output
@@ -40,12 +41,18 @@ struct ConsoleState {
   int KeyCount;
   bool CodeWaiting;  // ReadKeyChar gave the 0 of a function key; Code comes next
   char Code;
-  bool AfterCr;     // an LF right after a CR belongs to it: CR LF is one Enter
-  bool PushedZero;  // the pump pushed a 0: its next key is a key code
+  bool AfterCr;       // an LF right after a CR belongs to it: CR LF is one Enter
+  AnswerLeft Answer;  // inside a terminal's answer whose rest is still to come
   bool InputEnded;
-  bool KeyboardTaken;  // raw mode has been tried
-  KeyPump Pump;
-  WaitHook Wait;
+  bool KeyboardTaken;                      // raw mode has been tried
+  std::size_t ReadMost = ~std::size_t{0};  // standard input is read no further (typed-ahead pass)
+  int InputSource = -1;                    // standard input in the wait; -1 when not (yet, or any more)
+  struct Keyboard {
+    int Source = -1;  // in the wait; -1: a free place
+    KeyReader Read = nullptr;
+    bool ZeroRead = false;  // its last key character was a 0: the next is a key code
+  } Keyboards[kMaxKeyboards];
+  int KeyboardCount;
 };
 constinit ConsoleState state = {};
 
@@ -72,34 +79,65 @@ Key Dequeue() {
 // Moves what standard input has, at most `most` bytes, waiting up to `timeout_ms` (-1:
 // until something comes), into the undecoded bytes. After the end of input it only waits.
 void ReadBytes(int timeout_ms, std::size_t most = kByteCapacity) {
-  if (state.InputEnded) {
-    if (timeout_ms != 0) poll(nullptr, 0, timeout_ms);
-    return;
-  }
-  std::size_t room = std::min(kByteCapacity - state.ByteCount, most);
+  if (state.InputEnded) return;
+  std::size_t room = std::min({kByteCapacity - state.ByteCount, most, state.ReadMost});
   if (room == 0) return;
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   if (poll(&fd, 1, timeout_ms) <= 0) return;  // nothing yet, or a signal
   ssize_t n = read(STDIN_FILENO, state.Bytes + state.ByteCount, room);
   if (n > 0) {
     state.ByteCount += static_cast<std::size_t>(n);
+    if (state.ReadMost != ~std::size_t{0}) state.ReadMost -= static_cast<std::size_t>(n);
     state.LastBytesMs = MonotonicMs();
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     state.InputEnded = true;  // end of file, a hung-up terminal, or no input at all
+    RemoveInputSource(state.InputSource);
+    state.InputSource = -1;
+  }
+}
+
+// Standard input is ready in the wait.
+void InputReady(int) { ReadBytes(0); }
+
+// Standard input joins the wait with the first read.
+void WaitOnInput() {
+  if (state.InputSource < 0 && !state.InputEnded) state.InputSource = AddInputSource(STDIN_FILENO, InputReady);
+}
+
+// Another keyboard is ready: its keys are queued, as the decoder would queue them.
+void KeyboardReady(int source) {
+  for (auto& k : state.Keyboards) {
+    if (k.Source != source) continue;
+    char keys[kKeyCapacity];
+    std::size_t n = k.Read(keys, static_cast<std::size_t>(kKeyCapacity - state.KeyCount));
+    for (std::size_t i = 0; i < n; ++i) {
+      if (k.ZeroRead) {
+        k.ZeroRead = false;
+        Queue({0, static_cast<uint8_t>(keys[i])});
+      } else if (keys[i] == 0) {
+        k.ZeroRead = true;
+      } else {
+        if (keys[i] == 3) CtrlBreak();
+        Queue({keys[i], 0});
+      }
+    }
+    return;
   }
 }
 
 // Turns the bytes read into keys. Ctrl-C (byte 3) stops the system here, ahead of
 // the keys typed before it.
 void DecodeBytes() {
-  bool more_may_come = !state.InputEnded && MonotonicMs() - state.LastBytesMs < kSequenceWaitMs;
+  // A full buffer waits for nothing: what it holds is read as it stands.
+  bool more_may_come =
+      !state.InputEnded && MonotonicMs() - state.LastBytesMs < kSequenceWaitMs && state.ByteCount < kByteCapacity;
   std::size_t used = 0;
   while (used < state.ByteCount && state.KeyCount < kKeyCapacity) {
-    Decoded d = DecodeKey(state.Bytes + used, state.ByteCount - used, more_may_come);
-    if (d.Status == DecodeStatus::NeedMore) break;
-    used += d.Used;
-    if (d.Status == DecodeStatus::Ignored) continue;
-    Key key = d.Value;
+    Token t = NextToken(state.Bytes + used, state.ByteCount - used, more_may_come, state.Answer);
+    if (t.Kind == TokenKind::NeedMore) break;
+    used += t.Used;
+    if (t.Kind != TokenKind::Key) continue;  // answers and unknown sequences are no keys
+    Key key = t.Value;
     bool lf_of_cr = state.AfterCr && key.Char == '\n';
     state.AfterCr = key.Char == '\r';
     if (lf_of_cr) continue;
@@ -110,22 +148,18 @@ void DecodeBytes() {
   state.ByteCount -= used;
 }
 
-// Waits until a key is queued; false when none can come any more.
+// Waits until a key is queued; false when none can come any more. Each round is one
+// wait over every source: standard input, another keyboard, a frame to show, a resize.
 bool AwaitKey() {
+  WaitOnInput();
   for (;;) {
-    if (state.Wait != nullptr) state.Wait();
     DecodeBytes();
     if (state.KeyCount > 0) return true;
-    if (state.InputEnded && state.ByteCount == 0 && state.Pump == nullptr) return false;
+    if (state.InputEnded && state.ByteCount == 0 && state.KeyboardCount == 0) return false;
     int timeout = -1;
     if (state.ByteCount > 0)  // a sequence begun: wait for the rest, not longer
       timeout = static_cast<int>(std::max(1LL, kSequenceWaitMs - (MonotonicMs() - state.LastBytesMs)));
-    if (state.Pump != nullptr) {
-      state.Pump();
-      if (state.KeyCount > 0) return true;
-      timeout = timeout < 0 ? kPumpIntervalMs : std::min(timeout, kPumpIntervalMs);
-    }
-    ReadBytes(timeout);
+    WaitForInput(timeout);
   }
 }
 
@@ -179,23 +213,39 @@ void GuardStandardDescriptors() {
 
 void StartConsole() { TakeKeyboard(); }
 
-void ResetConsole() { state = {}; }
+void ResetConsole() {
+  RemoveInputSource(state.InputSource);
+  for (auto& k : state.Keyboards) RemoveInputSource(k.Source);
+  state = {};
+}
 
-void SetKeyPump(KeyPump pump) { state.Pump = pump; }
-void SetWaitHook(WaitHook hook) { state.Wait = hook; }
+int AttachKeyboard(InputHandle handle, KeyReader read) {
+  for (auto& k : state.Keyboards) {
+    if (k.Source >= 0) continue;
+    k.Source = AddInputSource(handle, KeyboardReady);
+    if (k.Source < 0) return -1;
+    k.Read = read;
+    k.ZeroRead = false;
+    ++state.KeyboardCount;
+    return k.Source;
+  }
+  return -1;
+}
 
-void PushKey(char c) {
-  if (state.PushedZero) {
-    state.PushedZero = false;
-    Queue({0, static_cast<uint8_t>(c)});
-    return;
+void DetachKeyboard(int keyboard) {
+  for (auto& k : state.Keyboards) {
+    if (k.Source != keyboard || keyboard < 0) continue;
+    RemoveInputSource(k.Source);
+    k = {};
+    --state.KeyboardCount;
   }
-  if (c == 0) {
-    state.PushedZero = true;
-    return;
-  }
-  if (c == 3) CtrlBreak();
-  Queue({c, 0});
+}
+
+void ReturnInput(const char* bytes, std::size_t length) {
+  std::size_t n = std::min(length, kByteCapacity - state.ByteCount);
+  std::memcpy(state.Bytes + state.ByteCount, bytes, n);
+  state.ByteCount += n;
+  state.LastBytesMs = MonotonicMs();
 }
 
 void DiscardTypedAhead() {
@@ -210,7 +260,13 @@ void DiscardTypedAhead() {
     left = 0;
   else if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0)
     left = std::min(left, static_cast<std::size_t>(waiting > 0 ? waiting : 0));
-  if (state.Pump != nullptr) state.Pump();
+  // One wait that blocks not: the picture is shown, the other keyboards give what they
+  // hold. Standard input gives no more than was there before.
+  WaitOnInput();
+  state.ReadMost = left;
+  WaitForInput(0);
+  left = state.ReadMost;
+  state.ReadMost = ~std::size_t{0};
   for (;;) {
     state.KeyCount = 0;
     std::size_t before = state.ByteCount;
@@ -221,7 +277,12 @@ void DiscardTypedAhead() {
     if (left == 0) break;
   }
   // A key's sequence begun: its rest comes within the short wait, and goes with it.
-  if (state.ByteCount > 0) AwaitKey();
+  for (;;) {
+    state.KeyCount = 0;
+    DecodeBytes();
+    if (state.ByteCount == 0 || state.KeyCount > 0) break;
+    WaitForInput(static_cast<int>(std::max(1LL, kSequenceWaitMs - (MonotonicMs() - state.LastBytesMs))));
+  }
   state.KeyCount = 0;
   state.CodeWaiting = false;
 }
@@ -230,11 +291,9 @@ bool KeyAvailable() {
   ConsoleFlush();
   TakeKeyboard();
   if (state.CodeWaiting) return true;
-  if (state.KeyCount == 0) {
-    ReadBytes(0);
-    DecodeBytes();
-  }
-  if (state.KeyCount == 0 && state.Pump != nullptr) state.Pump();
+  WaitOnInput();
+  if (state.KeyCount == 0) WaitForInput(0);
+  DecodeBytes();
   // Bytes still undecoded are a key whose sequence is not complete yet.
   return state.KeyCount > 0 || state.ByteCount > 0;
 }

@@ -1,11 +1,13 @@
 // The text console: standard output for text, standard input for keys and lines.
 // Output is collected and handed to the terminal before any wait for input and at the
-// end; a failed write stops the system with runtime error 101.
+// end; a failed write stops the system with runtime error 101. Every wait for a key is
+// the one wait of input_wait.h, over standard input and whatever else is attached.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
+#include "input_wait.h"
 #include "platform/core/real.h"
 
 namespace viereck::platform {
@@ -58,10 +60,11 @@ bool KeyAvailable();
 // Ctrl-C stops the system as Ctrl-Break.
 char ReadKeyChar();
 
-// Throws away the keys typed ahead: what the keyboard (and a pump) holds at this
-// moment, read in one pass of at most kTypedAheadLimit bytes, so that input which never
-// ends (a pipe from `yes`, /dev/zero) cannot keep it going. A Ctrl-C among them still
-// stops the system as Ctrl-Break.
+// Shows what waits to be shown (one wait that does not block), then throws away the
+// keys typed ahead: what the keyboards hold at this moment, read in one pass of at
+// most kTypedAheadLimit bytes, so that input which never ends (a pipe from `yes`,
+// /dev/zero) cannot keep it going. A Ctrl-C among them still stops the system as
+// Ctrl-Break.
 constexpr std::size_t kTypedAheadLimit = 65536;  // a full pipe
 void DiscardTypedAhead();
 
@@ -75,24 +78,22 @@ void GuardStandardDescriptors();
 // Its settings come back on every way out.
 void StartConsole();
 
-// Forgets collected output, queued keys, the pump and the end of input (tests).
+// Forgets collected output, queued keys, the keyboards and the end of input (tests).
 void ResetConsole();
 
-// The console's hooks, the only calls that come back into it from above. Who sets each:
-// - SetKeyPump: the graphics layer (platform/graph.cpp), while its driver has a keyboard
-//   of its own (the window) or a frame waits to be shown, so that each wait for a key
-//   first shows the picture and then lets the window hand its keys over. While a pump is
-//   set, keys can still come although standard input has ended.
-// - SetWaitHook: the terminal picture (driver_terminal.cpp), to draw itself again when
-//   a wait wakes up for a resize (SIGWINCH) or after a stop; it brings no keys.
-// - PushKey: called by a pump (the window module through its host table in
-//   driver_window.cpp) and by the terminal picture for keys typed while it asked the
-//   terminal what it can do. A function key is 0 and then its code; a plain 3, Ctrl-C,
-//   is Ctrl-Break here too.
-using KeyPump = void (*)();
-void SetKeyPump(KeyPump pump);
-using WaitHook = void (*)();
-void SetWaitHook(WaitHook hook);
-void PushKey(char c);
+// Keyboards besides standard input (the picture's window), all in the one wait for
+// keys. `read` is called when `handle` is ready, or the keyboard was woken
+// (WakeInputSource with the number AttachKeyboard returns): it gives at most `room` key
+// characters as ReadKeyChar gives them (a function key 0 and then its code; 3 is
+// Ctrl-Break here too) and leaves nothing that would not wake the wait again. While one
+// is attached, keys can still come although standard input has ended.
+using KeyReader = std::size_t (*)(char* keys, std::size_t room);
+int AttachKeyboard(InputHandle handle, KeyReader read);  // -1: no room
+void DetachKeyboard(int keyboard);
+
+// Bytes of standard input that another reader took (the terminal picture, asking the
+// terminal what it can show), given back: they are read as keys next, after what the
+// console holds, and an answer of the terminal among them is no key.
+void ReturnInput(const char* bytes, std::size_t length);
 
 }  // namespace viereck::platform

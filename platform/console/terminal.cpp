@@ -1,37 +1,23 @@
 #include "terminal.h"
 
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
-#include "platform/core/runtime_error.h"
-
 namespace viereck::platform {
 namespace {
 
-struct TerminalState {
-  termios Saved;                    // the settings found before raw mode
-  termios RawSettings;              // raw mode, taken again after a stop
-  volatile sig_atomic_t Raw;        // read by the exit hook, maybe inside a signal handler
-  volatile sig_atomic_t Suspended;  // raw mode given back for a stop; SIGCONT takes it again
-  bool HookAdded;
-};
-constinit TerminalState terminal = {};
-
-// A sequence longer than this is no key; its ESC then stands alone.
+// A key's sequence longer than this is no key; its ESC then stands alone.
 constexpr std::size_t kLongestSequence = 16;
-// An answer string (ESC _ ... ESC \) longer than this is no answer either.
-constexpr std::size_t kLongestReport = 60;
 
-Decoded Plain(char c) { return {DecodeStatus::Key, 1, {c, 0}}; }
-Decoded Extended(std::size_t used, uint8_t code) { return {DecodeStatus::Key, used, {0, code}}; }
-Decoded Ignored(std::size_t used) { return {DecodeStatus::Ignored, used, {0, 0}}; }
+Token Plain(char c) { return {TokenKind::Key, 1, {c, 0}}; }
+Token Extended(std::size_t used, uint8_t code) { return {TokenKind::Key, used, {0, code}}; }
+Token Ignored(std::size_t used) { return {TokenKind::Ignored, used, {0, 0}}; }
+Token Reply(std::size_t used) { return {TokenKind::Reply, used, {0, 0}}; }
+constexpr Token kNeedMore = {TokenKind::NeedMore, 0, {0, 0}};
 // A sequence cut short: wait for the rest, or read the ESC alone.
-Decoded CutShort(bool more_may_come) { return more_may_come ? Decoded{DecodeStatus::NeedMore, 0, {0, 0}} : Plain(27); }
+Token CutShort(bool more_may_come) { return more_may_come ? kNeedMore : Plain(27); }
+
+bool Parameter(unsigned char c) { return c >= 0x20 && c <= 0x3F; }
+bool Final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+// What an answer string holds: printable characters only.
+bool InString(unsigned char c) { return c >= 0x20 && c != 0x7F; }
 
 // The code of a letter-final key: ESC [ A, ESC O P, ESC [ 1;5A ...; 0 when none.
 uint8_t LetterKey(char final) {
@@ -78,12 +64,24 @@ uint8_t TildeKey(int n) {
 }
 
 // ESC [ parameters final. `bytes` starts at the ESC.
-Decoded DecodeCsi(const char* bytes, std::size_t length, bool more_may_come) {
+Token DecodeCsi(const char* bytes, std::size_t length, bool more_may_come, AnswerLeft& left) {
   if (length < 3) return CutShort(more_may_come);
   if (bytes[2] == '[') {  // the Linux console's F1..F5: ESC [ [ A .. E
     if (length < 4) return CutShort(more_may_come);
     if (bytes[3] >= 'A' && bytes[3] <= 'E') return Extended(4, static_cast<uint8_t>(KeyF1 + bytes[3] - 'A'));
     return Plain(27);
+  }
+  const char first = bytes[2];
+  // Private parameters (ESC [ ? ..., ESC [ < ...): a terminal's answer, of any length.
+  if (first == '<' || first == '=' || first == '>' || first == '?') {
+    std::size_t i = 3;
+    while (i < length && Parameter(static_cast<unsigned char>(bytes[i]))) ++i;
+    if (i == length) {
+      if (more_may_come) return kNeedMore;
+      left = AnswerLeft::Csi;
+      return Ignored(length);
+    }
+    return Final(static_cast<unsigned char>(bytes[i])) ? Reply(i + 1) : Ignored(i);
   }
   std::size_t i = 2;
   while (i < length && i < kLongestSequence) {
@@ -99,9 +97,7 @@ Decoded DecodeCsi(const char* bytes, std::size_t length, bool more_may_come) {
   if (i >= length) return CutShort(more_may_come);
   std::size_t used = i + 1;
   char final = bytes[i];
-  char first = bytes[2];
-  // Private parameters (ESC [ ? ..., ESC [ < ...) are terminal reports, not keys.
-  if (first == '<' || first == '=' || first == '>' || first == '?') return Ignored(used);
+  if (final == 't' || final == 'c') return Reply(used);  // the text area's size, the device
   int number = 0;
   for (std::size_t k = 2; k < i && bytes[k] >= '0' && bytes[k] <= '9' && number < 1000; ++k)
     number = number * 10 + (bytes[k] - '0');
@@ -117,75 +113,53 @@ Decoded DecodeCsi(const char* bytes, std::size_t length, bool more_may_come) {
   return code != 0 ? Extended(used, code) : Ignored(used);
 }
 
-void SetSettings(const termios& settings) {
-  while (tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0 && errno == EINTR) {
+// The rest of an answer begun earlier: `left` says which. Ignored up to its end; a byte
+// that cannot be in it ends it too, and is read anew.
+std::size_t SkipAnswerRest(const char* bytes, std::size_t length, bool more_may_come, AnswerLeft& left) {
+  std::size_t i = 0;
+  if (left == AnswerLeft::Csi) {
+    while (i < length && Parameter(static_cast<unsigned char>(bytes[i]))) ++i;
+    if (i == length) return i;
+    left = AnswerLeft::None;
+    return Final(static_cast<unsigned char>(bytes[i])) ? i + 1 : i;
   }
+  while (i < length && InString(static_cast<unsigned char>(bytes[i]))) ++i;
+  if (i == length) return i;
+  if (bytes[i] == 27 && i + 1 == length && more_may_come) return i;  // ESC \ may follow
+  left = AnswerLeft::None;
+  return bytes[i] == 27 && i + 1 < length && bytes[i + 1] == '\\' ? i + 2 : i;
 }
 
-void SuspendRawMode() {
-  if (!terminal.Raw) return;
-  RestoreTerminal();
-  terminal.Suspended = 1;
-}
-
-// Also after a stop by SIGSTOP, when the shell may have put its own settings in place.
-void ResumeRawMode() {
-  if (!terminal.Raw && !terminal.Suspended) return;
-  terminal.Suspended = 0;
-  terminal.Raw = 1;
-  SetSettings(terminal.RawSettings);
+// ESC _ ... ESC \, the kitty graphics answer.
+Token DecodeString(const char* bytes, std::size_t length, bool more_may_come, AnswerLeft& left) {
+  std::size_t i = 2;
+  while (i < length && InString(static_cast<unsigned char>(bytes[i]))) ++i;
+  if (i + 1 < length && bytes[i] == 27 && bytes[i + 1] == '\\') return Reply(i + 2);
+  if (i < length && !(bytes[i] == 27 && i + 1 == length)) return Ignored(i);  // broken off: no answer
+  if (more_may_come) return kNeedMore;
+  left = AnswerLeft::String;
+  return Ignored(i);  // a last ESC stays: the rest may begin with its backslash
 }
 
 }  // namespace
 
-Decoded DecodeKey(const char* bytes, std::size_t length, bool more_may_come) {
+Token NextToken(const char* bytes, std::size_t length, bool more_may_come, AnswerLeft& left) {
+  if (left != AnswerLeft::None) {
+    std::size_t skipped = SkipAnswerRest(bytes, length, more_may_come, left);
+    if (skipped > 0) return Ignored(skipped);
+    if (left != AnswerLeft::None) return kNeedMore;  // a last ESC that may end it
+  }
   if (bytes[0] == 0) return Extended(1, 3);
   if (bytes[0] != 27) return Plain(bytes[0]);
   if (length < 2) return CutShort(more_may_come);
-  if (bytes[1] == '[') return DecodeCsi(bytes, length, more_may_come);
-  if (bytes[1] == '_') {  // ESC _ ... ESC \ : a terminal's answer (kitty graphics), no key
-    for (std::size_t i = 2; i + 1 < length && i < kLongestReport; ++i)
-      if (bytes[i] == 27) return bytes[i + 1] == '\\' ? Ignored(i + 2) : Plain(27);
-    return length < kLongestReport ? CutShort(more_may_come) : Plain(27);
-  }
+  if (bytes[1] == '[') return DecodeCsi(bytes, length, more_may_come, left);
+  if (bytes[1] == '_') return DecodeString(bytes, length, more_may_come, left);
   if (bytes[1] == 'O') {  // SS3: F1..F4, and cursor keys in application mode
     if (length < 3) return CutShort(more_may_come);
     uint8_t code = LetterKey(bytes[2]);
     return code != 0 ? Extended(3, code) : Plain(27);
   }
   return Plain(27);
-}
-
-bool EnterRawMode() {
-  if (terminal.Raw) return true;
-  termios settings{};
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &settings) != 0) return false;
-  terminal.Saved = settings;
-  if (!terminal.HookAdded) {
-    AddExitHook(RestoreTerminal);
-    AddSuspendHooks(SuspendRawMode, ResumeRawMode);
-    terminal.HookAdded = true;
-  }
-  // ISIG stays: Ctrl-C raises SIGINT, which is Ctrl-Break, also while the program
-  // computes or writes. Ctrl-Z and Ctrl-\ are control keys like the others (ignored),
-  // not a suspension that would come back without raw mode. Output processing stays.
-  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-  settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-  settings.c_cc[VSUSP] = _POSIX_VDISABLE;
-  settings.c_cc[VQUIT] = _POSIX_VDISABLE;
-  settings.c_cc[VMIN] = 1;
-  settings.c_cc[VTIME] = 0;
-  terminal.RawSettings = settings;
-  terminal.Raw = 1;
-  SetSettings(settings);
-  return true;
-}
-
-void RestoreTerminal() {
-  terminal.Suspended = 0;  // on the way out nothing takes the terminal again
-  if (!terminal.Raw) return;
-  terminal.Raw = 0;
-  SetSettings(terminal.Saved);
 }
 
 }  // namespace viereck::platform

@@ -33,21 +33,28 @@ enum KeyCodes : uint8_t {
   KeyF12 = 134,
 };
 
-enum class DecodeStatus : uint8_t { Key, Ignored, NeedMore };
-struct Decoded {
-  DecodeStatus Status;
-  std::size_t Used;  // bytes the key took (0 with NeedMore)
-  Key Value;
+// One piece of terminal input: a key, a terminal's answer to a query (ESC [ ? ... c,
+// ESC [ ... t, ESC _ ... ESC \), something else that is no key (an unknown sequence,
+// the rest of an answer), or a beginning that waits for its rest.
+enum class TokenKind : uint8_t { Key, Reply, Ignored, NeedMore };
+struct Token {
+  TokenKind Kind;
+  std::size_t Used;  // bytes it took (0 with NeedMore)
+  Key Value;         // with Key
 };
 
-// Decodes the first key of `bytes` (length above 0). An ESC starts a sequence only
-// when "[" or "O" follows; a sequence cut short is NeedMore while `more_may_come`,
-// otherwise the ESC is a key of its own. Modifiers (Shift, Ctrl, Alt) give the plain
-// key's code; sequences that are no key (unknown ones, terminal reports) are Ignored.
-// A NUL byte (Ctrl-Space) is the PC's 0, 3.
-// An answer string ESC _ ... ESC \ (the kitty graphics answer, when it comes late) is
-// Ignored too.
-Decoded DecodeKey(const char* bytes, std::size_t length, bool more_may_come);
+// Where the input stands between two tokens: inside an answer whose rest is still to
+// come (its beginning came alone, or was read before the rest was sent).
+enum class AnswerLeft : uint8_t { None, Csi, String };
+
+// The one tokenizer of terminal input, for the keys and for the answers to the terminal
+// queries alike. Takes the first token of `bytes` (length above 0). An ESC starts a
+// sequence only when "[", "O" or "_" follows; a key's sequence cut short is NeedMore
+// while `more_may_come`, otherwise the ESC is a key of its own. An answer cut short is
+// NeedMore while `more_may_come`, otherwise what came is Ignored and `left` says that
+// its rest, of any length, is Ignored too when it comes. Modifiers (Shift, Ctrl, Alt)
+// give the plain key's code. A NUL byte (Ctrl-Space) is the PC's 0, 3.
+Token NextToken(const char* bytes, std::size_t length, bool more_may_come, AnswerLeft& left);
 
 // Standard input, when it is a terminal, goes into raw mode: no echo, no line
 // buffering, CR not translated; Ctrl-C still raises SIGINT, Ctrl-Z and Ctrl-\ are plain

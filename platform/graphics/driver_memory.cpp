@@ -49,7 +49,7 @@ void CloseTrace(const Surface&) {
 
 }  // namespace
 
-const GraphDriver kOffscreenDriver = {"offscreen", OpenOffscreen, nullptr, 0, nullptr, nullptr, CloseOffscreen};
-const GraphDriver kTraceDriver = {"trace", OpenTrace, nullptr, 0, nullptr, NoteTrace, CloseTrace};
+const GraphDriver kOffscreenDriver = {.Name = "offscreen", .Open = OpenOffscreen, .Close = CloseOffscreen};
+const GraphDriver kTraceDriver = {.Name = "trace", .Open = OpenTrace, .Note = NoteTrace, .Close = CloseTrace};
 
 }  // namespace viereck::platform

@@ -52,6 +52,6 @@ void Close(const Surface& screen) {
 
 }  // namespace
 
-const GraphDriver kPngDriver = {"png", Open, nullptr, 0, nullptr, nullptr, Close};
+const GraphDriver kPngDriver = {.Name = "png", .Open = Open, .Close = Close};
 
 }  // namespace viereck::platform

@@ -1,14 +1,15 @@
 // The picture drawn in the terminal itself, for SSH and consoles without a display, on
 // the alternate screen. The terminal is asked what it can show: where it speaks sixel
 // or the kitty graphics protocol the picture is the exact 640 by 480 pixels, at the
-// largest whole scale that fits, at the top left; elsewhere it is drawn in braille cells
+// largest whole scale that fits, at the top left (sixel a little smaller where that
+// still reads, else braille); elsewhere it is drawn in braille cells
 // (2 by 4 dots each, ASCII cells of 1 by 2 dots without a UTF-8 locale) in the palette's
 // colours, scaled down so that a dot is set where any of its pixels is, with the
 // picture's texts as the terminal's own characters. VIERECK_GRAPHICS=terminal:sixel,
 // terminal:kitty or terminal:braille forces one; NO_COLOR leaves the colours out.
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include "graph_driver.h"
 #include "platform/console/console.h"
+#include "platform/console/input_wait.h"
 #include "platform/core/os_io.h"
 #if VIERECK_HAVE_PNG
 #include "png_encoder.h"
@@ -32,6 +34,9 @@ namespace {
 
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l";
 constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// On the way out in the middle of a frame: CAN ends the sequence the terminal was given
+// half of.
+constexpr char kLeaveAborted[] = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
 // A terminal that answers nothing (or a multiplexer that keeps the queries) delays the
 // picture by no more than this.
 constexpr int kQueryBoundMs = 100;
@@ -49,10 +54,13 @@ struct PictureState {
   volatile sig_atomic_t Resized;    // the terminal changed its size since the last frame
   volatile sig_atomic_t Suspended;  // left for a stop (SIGTSTP); SIGCONT comes back
   const Surface* Shown;             // the surface of the last frame, for a redraw
+  int ResizeSource = -1;            // in the wait for input: a resize or a stop ended
+  long long ResizeStartMs;          // the first resize of a burst not drawn yet; 0: none
   bool HookAdded;
   bool Utf8;
   ColorMode Colors;
   PictureKind Kind;
+  bool KindForced;   // terminal:sixel or terminal:kitty asked for by name
   int AreaX, AreaY;  // the text area in pixels as the terminal told it (0: not told)
   int KittyReduce;   // the reduction the kitty image was sent with (0: none sent)
   struct sigaction PreviousResize;
@@ -72,6 +80,17 @@ void Leave() {
   }
 }
 
+// The exit hook, also inside a signal handler: the picture was not closed, and a
+// terminal that has stopped reading holds a write for ever. What it has not taken yet
+// belongs to the picture that goes with the alternate screen, so it is thrown away, and
+// the leave sequence finds room.
+void LeaveOnExit() {
+  if (!terminal.Entered) return;
+  terminal.Entered = 0;
+  tcflush(STDOUT_FILENO, TCOFLUSH);
+  WriteAll(STDOUT_FILENO, kLeaveAborted, sizeof kLeaveAborted - 1);
+}
+
 void Suspend() {
   if (terminal.Entered) {
     Leave();
@@ -87,7 +106,10 @@ void Resume() {
     terminal.Entered = 1;
     WriteAll(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
   }
-  if (terminal.Entered) terminal.Resized = 1;
+  if (terminal.Entered) {
+    terminal.Resized = 1;
+    WakeInputSource(terminal.ResizeSource);
+  }
 }
 
 void Flush(Output& out) {
@@ -98,17 +120,6 @@ void Flush(Output& out) {
 ColorMode ColorsWanted(const RunEnvironment& environment) {
   if (environment.NoColor) return ColorMode::None;
   return environment.TrueColor ? ColorMode::TrueColor : ColorMode::Ansi16;
-}
-
-// The keys typed while the terminal was asked, handed to the console in order.
-void KeepKeys(const char* keys, std::size_t length) {
-  for (std::size_t i = 0; i < length;) {
-    Decoded d = DecodeKey(keys + i, length - i, false);
-    i += d.Used > 0 ? d.Used : 1;
-    if (d.Status != DecodeStatus::Key) continue;
-    PushKey(d.Value.Char);
-    if (d.Value.Char == 0) PushKey(static_cast<char>(d.Value.Code));
-  }
 }
 
 struct TextArea {
@@ -132,12 +143,18 @@ TextArea MeasureArea() {
 
 // What the terminal shows, asked where the choice or the scale needs it.
 PictureKind ChooseKind(std::string_view forced) {
+  terminal.AreaX = 0;
+  terminal.AreaY = 0;
   if (forced == "braille") return PictureKind::Braille;
+  const bool with_size = MeasureArea().PixelsX == 0;
+  // A kind asked for needs the terminal's answers only for the size in pixels.
+  if (forced == "sixel" && !with_size) return PictureKind::Sixel;
+  if (forced == "kitty" && !with_size) return PictureKind::Kitty;
   TerminalReplies replies{};
   if (isatty(STDIN_FILENO) && EnterRawMode()) {
-    char keys[1024];
-    const bool with_size = MeasureArea().PixelsX == 0;
-    KeepKeys(keys, AskTerminal(kQueryBoundMs, with_size, replies, keys, sizeof keys));
+    // The keys typed meanwhile, and an answer whose rest comes late, go to the console.
+    char other[1024];
+    ReturnInput(other, AskTerminal(kQueryBoundMs, with_size, replies, other, sizeof other));
   }
   terminal.AreaX = replies.AreaX;
   terminal.AreaY = replies.AreaY;
@@ -148,18 +165,27 @@ PictureKind ChooseKind(std::string_view forced) {
 
 void Draw(const Surface& screen, bool redraw);
 
-// A resize interrupts the wait for the picture's key, which then draws the picture
-// again at the new size.
-void OnResize(int) { terminal.Resized = 1; }
+// A resize wakes the wait for the picture's key, which then draws the picture again at
+// the new size.
+void OnResize(int) {
+  terminal.Resized = 1;
+  WakeInputSource(terminal.ResizeSource);
+}
 
-// A burst of resizes is one redraw: wait until the size holds still.
-void RedrawIfResized() {
-  if (!terminal.Resized || terminal.Shown == nullptr) return;
-  const long long first = MonotonicMs();
-  while (terminal.Resized && MonotonicMs() - first < kResizeLatestMs) {
+// A burst of resizes is one redraw: drawn once the size has held still for
+// kResizeQuietMs, at the latest kResizeLatestMs after the first.
+void ResizeReady(int source) {
+  if (terminal.Shown == nullptr || (!terminal.Resized && terminal.ResizeStartMs == 0)) return;  // drawn meanwhile
+  const long long now = MonotonicMs();
+  if (terminal.Resized) {
     terminal.Resized = 0;
-    poll(nullptr, 0, kResizeQuietMs);  // a further resize ends it early and goes round
+    if (terminal.ResizeStartMs == 0) terminal.ResizeStartMs = now;
+    if (now - terminal.ResizeStartMs < kResizeLatestMs) {
+      WakeInputSourceAfter(source, kResizeQuietMs);
+      return;
+    }
   }
+  terminal.ResizeStartMs = 0;
   Draw(*terminal.Shown, true);
 }
 
@@ -192,19 +218,21 @@ bool Open(std::string_view argument, DriverFailure& why) {
   terminal.KittyReduce = 0;
   terminal.Out = {terminal.Bytes, sizeof terminal.Bytes, 0, Flush};
   if (!terminal.HookAdded) {
-    AddExitHook(Leave);
+    AddExitHook(LeaveOnExit);
     AddSuspendHooks(Suspend, Resume);
     terminal.HookAdded = true;
   }
   struct sigaction resize {};
   resize.sa_handler = OnResize;
   sigemptyset(&resize.sa_mask);
+  terminal.ResizeStartMs = 0;
+  terminal.ResizeSource = AddInputSource(kNoInputHandle, ResizeReady);
   sigaction(SIGWINCH, &resize, &terminal.PreviousResize);
-  SetWaitHook(RedrawIfResized);
   ConsoleFlush();
   terminal.Entered = 1;
   WriteAll(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
   terminal.Kind = ChooseKind(argument);
+  terminal.KindForced = !argument.empty();
   return true;
 }
 
@@ -223,16 +251,19 @@ void PresentCells(const Surface& screen, const TextArea& area) {
 // The room for pixels: the text area without its last row, where a terminal would
 // scroll an image that reaches it.
 void PixelRoom(const TextArea& area, int& x, int& y) {
-  x = area.PixelsX;
-  y = area.Rows > 1 ? area.PixelsY - area.PixelsY / area.Rows : area.PixelsY;
+  RoomForPixels(area.Columns, area.Rows, area.PixelsX, area.PixelsY, x, y);
 }
 
 void PresentSixel(const Surface& screen, const TextArea& area) {
   int room_x, room_y;
   PixelRoom(area, room_x, room_y);
   const int fit = FitScale(kScreenWidth, kScreenHeight, room_x, room_y);
+  if (fit < 0 && !terminal.KindForced && !SmallerPixelsReadable(room_x, room_y)) return PresentCells(screen, area);
   Put(terminal.Out, "\x1b[2J\x1b[1;1H");
-  EncodeSixel(ViewOf(screen), fit > 0 ? fit : 1, fit < 0 ? -fit : 1, terminal.Out);
+  if (fit > 0) return EncodeSixel(ViewOf(screen), fit, 1, terminal.Out);
+  int width, height;
+  FitSize(kScreenWidth, kScreenHeight, room_x, room_y, width, height);
+  EncodeSixelSized(ViewOf(screen), width, height, terminal.Out);
 }
 
 #if VIERECK_HAVE_PNG
@@ -249,12 +280,13 @@ void SendKittyImage(const Surface& screen, int reduce) {
   if (reduce == 1 && LoadPngLibrary(why)) {
     std::string png;
     if (EncodePng(screen, AddToPng, &png)) {
-      EncodeKittyPng(reinterpret_cast<const uint8_t*>(png.data()), png.size(), kImageId, terminal.Out);
+      EncodeKittyPng(reinterpret_cast<const uint8_t*>(png.data()), png.size(), kImageId, terminal.Out,
+                     Environment().Multiplexer);
       return;
     }
   }
 #endif
-  EncodeKittyImage(ViewOf(screen), reduce, kImageId, terminal.Out);
+  EncodeKittyImage(ViewOf(screen), reduce, kImageId, terminal.Out, Environment().Multiplexer);
 }
 
 void PresentKitty(const Surface& screen, const TextArea& area, bool redraw) {
@@ -262,10 +294,10 @@ void PresentKitty(const Surface& screen, const TextArea& area, bool redraw) {
   PixelRoom(area, room_x, room_y);
   const int fit = FitScale(kScreenWidth, kScreenHeight, room_x, room_y);
   const int reduce = fit < 0 ? -fit : 1;
-  if (terminal.KittyReduce != 0) EncodeKittyDelete(kImageId, true, terminal.Out);
+  if (terminal.KittyReduce != 0) EncodeKittyDelete(kImageId, true, terminal.Out, Environment().Multiplexer);
   Put(terminal.Out, "\x1b[2J\x1b[1;1H");
   if (redraw && reduce == terminal.KittyReduce) {
-    EncodeKittyPlace(kImageId, terminal.Out);  // the pixels are there: shown again
+    EncodeKittyPlace(kImageId, terminal.Out, Environment().Multiplexer);  // the pixels are there: shown again
   } else {
     SendKittyImage(screen, reduce);
     terminal.KittyReduce = reduce;
@@ -274,6 +306,7 @@ void PresentKitty(const Surface& screen, const TextArea& area, bool redraw) {
 
 void Draw(const Surface& screen, bool redraw) {
   terminal.Resized = 0;
+  terminal.ResizeStartMs = 0;
   terminal.Shown = &screen;
   const TextArea area = MeasureArea();
   ConsoleFlush();
@@ -288,10 +321,11 @@ void Draw(const Surface& screen, bool redraw) {
 void Present(const Surface& screen) { Draw(screen, false); }
 
 void Close(const Surface&) {
-  SetWaitHook(nullptr);
   sigaction(SIGWINCH, &terminal.PreviousResize, nullptr);
+  RemoveInputSource(terminal.ResizeSource);
+  terminal.ResizeSource = -1;
   if (terminal.Kind == PictureKind::Kitty && terminal.KittyReduce != 0) {
-    EncodeKittyDelete(kImageId, false, terminal.Out);
+    EncodeKittyDelete(kImageId, false, terminal.Out, Environment().Multiplexer);
     Flush(terminal.Out);
     terminal.KittyReduce = 0;
   }
@@ -302,6 +336,7 @@ void Close(const Surface&) {
 
 }  // namespace
 
-const GraphDriver kTerminalDriver = {"terminal", Open, Present, 100, nullptr, nullptr, Close, RememberText};
+const GraphDriver kTerminalDriver = {
+    .Name = "terminal", .Open = Open, .Present = Present, .FrameMs = 100, .Close = Close, .Text = RememberText};
 
 }  // namespace viereck::platform

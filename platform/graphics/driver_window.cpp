@@ -13,6 +13,7 @@
 
 #include "graph_driver.h"
 #include "platform/console/console.h"
+#include "platform/console/input_wait.h"
 #include "platform/core/run_environment.h"
 #include "platform/core/runtime_error.h"
 #include "window_module.h"
@@ -24,10 +25,12 @@ static_assert(sizeof(Rgb) == 3, "the module reads the palette as 48 bytes");
 
 struct WindowState {
   const ViereckWindowApi* Api;  // null until the module is loaded
+  int Keyboard = -1;            // the window's keys in the console's wait; -1 none
 };
 constinit WindowState window = {};
 
-void PushFromWindow(char c) { PushKey(c); }
+// Without a descriptor to wait on, the window is asked this often.
+constexpr int kUndescribedMs = 10;
 
 void WindowLost(const char* why) { SayOnError("viereck: window: the display was lost (%s); the picture ends\n", why); }
 
@@ -38,7 +41,22 @@ void WindowLost(const char* why) { SayOnError("viereck: window: the display was 
   Terminate(1);
 }
 
-constexpr ViereckWindowHost kHost = {PushFromWindow, WindowLost, WindowStartFailed};
+constexpr ViereckWindowHost kHost = {.Lost = WindowLost, .StartFailed = WindowStartFailed};
+
+// The console's reader of the window's keys, called in its wait.
+std::size_t ReadKeys(char* keys, std::size_t room) {
+  std::size_t n = 0;
+  {
+    QuietArithmetic quiet;
+    n = window.Api->TakeKeys(keys, room);
+  }
+  if (n == room) {
+    WakeInputSource(window.Keyboard);  // more may wait in the module
+  } else if (window.Api->Descriptor() < 0) {
+    WakeInputSourceAfter(window.Keyboard, kUndescribedMs);
+  }
+  return n;
+}
 
 #if VIERECK_HAVE_SDL2
 // SDL, libX11 and the window's pixels need about 19 MB of address space beyond the
@@ -162,27 +180,33 @@ bool Open(std::string_view, DriverFailure& why) {
   QuietArithmetic quiet;
   bool open = window.Api->Open(&kHost, &kPalette[0].R, why.Text, sizeof why.Text, &why.Tell);
   sigaction(SIGABRT, &saved, nullptr);
+  if (open) {
+    window.Keyboard = AttachKeyboard(window.Api->Descriptor(), ReadKeys);
+    WakeInputSource(window.Keyboard);  // what came while the window started
+  }
   return open;
 #endif
 }
 
+// Showing the picture reads what the display has sent meanwhile: the window's keys are
+// looked at in the next wait.
 void Present(const Surface& screen) {
-  QuietArithmetic quiet;
-  window.Api->Present(&screen.Pixels[0][0]);
-}
-
-void PumpKeys() {
-  QuietArithmetic quiet;
-  window.Api->PumpKeys();
+  {
+    QuietArithmetic quiet;
+    window.Api->Present(&screen.Pixels[0][0]);
+  }
+  WakeInputSource(window.Keyboard);
 }
 
 void Close(const Surface&) {
+  DetachKeyboard(window.Keyboard);
+  window.Keyboard = -1;
   QuietArithmetic quiet;
   window.Api->Close();
 }
 
 }  // namespace
 
-const GraphDriver kWindowDriver = {"window", Open, Present, 15, PumpKeys, nullptr, Close};
+const GraphDriver kWindowDriver = {.Name = "window", .Open = Open, .Present = Present, .FrameMs = 15, .Close = Close};
 
 }  // namespace viereck::platform

@@ -11,7 +11,7 @@
 #include "graph_driver.h"
 #include "graph_testing.h"
 #include "platform/console/console.h"
-#include "platform/console/terminal.h"
+#include "platform/console/input_wait.h"
 #include "platform/core/number_text.h"
 #include "platform/core/os_io.h"
 #include "platform/core/run_environment.h"
@@ -35,6 +35,7 @@ struct GraphState {
   bool Dirty;                     // drawn on since the driver last showed the surface
   bool Marked;                    // drawn on since the surface was last black
   long long LastShown;            // ms on the monotonic clock
+  int FrameSource = -1;           // in the wait for input: shows a frame that waits; -1 none
   Surface Screen;                 // black after InitGraph
 };
 constinit GraphState state = {};
@@ -65,25 +66,23 @@ void Show() {
   state.LastShown = MonotonicMs();
 }
 
-// Set as the console's key pump while the surface waits to be shown or the driver has a
-// keyboard: the picture is shown before any wait for a key.
-void Pump() {
-  if (state.Driver == nullptr) {
-    SetKeyPump(nullptr);
-    return;
-  }
-  if (state.Dirty) Show();
-  if (state.Driver->PumpKeys != nullptr)
-    state.Driver->PumpKeys();
-  else
-    SetKeyPump(nullptr);
+// A frame that waits is shown in the next wait for input, before it blocks.
+void FrameReady(int) {
+  if (state.Driver != nullptr && state.Dirty) Show();
 }
 
 void Drawn() {
   if (state.Driver->Present == nullptr) return;
   state.Dirty = true;
-  SetKeyPump(Pump);
-  if (MonotonicMs() - state.LastShown >= state.Driver->FrameMs) Show();
+  if (MonotonicMs() - state.LastShown >= state.Driver->FrameMs)
+    Show();
+  else
+    WakeInputSource(state.FrameSource);
+}
+
+void StopShowing() {
+  RemoveInputSource(state.FrameSource);
+  state.FrameSource = -1;
 }
 
 void NeedGraphics() {
@@ -107,9 +106,6 @@ void Blacken() {
   std::memset(state.Screen.Pixels, 0, sizeof state.Screen.Pixels);
   state.Marked = false;
 }
-
-constexpr char kDumbTerminal[] =
-    "viereck: no picture: terminal: TERM=dumb takes no escape sequences; the picture is drawn in memory only\n";
 
 bool Try(const GraphDriver& driver, std::string_view argument, DriverFailure& why) {
   why.Text[0] = '\0';
@@ -145,12 +141,11 @@ bool OpenChosenDriver() {
       SayWhy("png: this viereck was built without libpng");
       return false;
 #endif
-    case DriverKind::DumbTerminal: {
+    case DriverKind::DumbTerminal:
       // Not one escape sequence for a dumb terminal; the run goes on, its keys still read.
-      ssize_t written = write(STDERR_FILENO, kDumbTerminal, sizeof kDumbTerminal - 1);
-      (void)written;
+      SayOnError("viereck: no picture: terminal: %s; the picture is drawn in memory only\n",
+                 "TERM=dumb takes no escape sequences");
       return Try(kOffscreenDriver, {}, why);
-    }
     case DriverKind::NoHardware: return false;
     case DriverKind::Unknown:
       Explain(why,
@@ -204,8 +199,9 @@ void SayOnError(const char* format, const char* text) {
 }
 
 void ResetGraph() {
-  SetKeyPump(nullptr);
+  StopShowing();
   std::memset(static_cast<void*>(&state), 0, sizeof state);
+  state.FrameSource = -1;
 }
 
 void UseGraphDriver(const GraphDriver* driver) { state.TestDriver = driver; }
@@ -238,7 +234,8 @@ void InitGraph(int16_t& driver, int16_t& mode, std::string_view) {
   // The first frame waits like any other: a picture drawn at once is shown once, whole.
   state.Dirty = false;
   state.LastShown = MonotonicMs();
-  if (state.Driver->PumpKeys != nullptr) SetKeyPump(Pump);
+  if (state.Driver->Present != nullptr && state.FrameSource < 0)
+    state.FrameSource = AddInputSource(kNoInputHandle, FrameReady);
 }
 
 int16_t GetMaxX() { return kScreenWidth - 1; }
@@ -314,7 +311,7 @@ void CloseGraph() {
   const GraphDriver* driver = state.Driver;
   state.Active = false;
   state.Driver = nullptr;
-  SetKeyPump(nullptr);
+  StopShowing();
   driver->Close(state.Screen);
 }
 

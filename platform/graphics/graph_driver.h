@@ -1,5 +1,6 @@
-// What the graphics screen asks of a driver: open, show the surface, read its keys,
-// close. A driver never draws; the graphics layer draws on the surface and hands it on.
+// What the graphics screen asks of a driver: open, show the surface, close. A driver
+// never draws; the graphics layer draws on the surface and hands it on. A driver with
+// a keyboard of its own (the window) attaches it to the console while it is open.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +24,9 @@ struct GraphDriver {
   const char* Name;
   // `argument` is what follows "name:" in the choice (the file of png: and trace:).
   bool (*Open)(std::string_view argument, DriverFailure& why);
-  void (*Present)(const Surface& screen);  // null: nothing is shown while drawing
-  int FrameMs;                             // least time between two shown frames
-  void (*PumpKeys)();                      // null: no keyboard of its own
-  void (*Note)(std::string_view line);     // null: drawing calls are not recorded
+  void (*Present)(const Surface& screen) = nullptr;  // null: nothing is shown while drawing
+  int FrameMs = 0;                                   // least time between two shown frames
+  void (*Note)(std::string_view line) = nullptr;     // null: drawing calls are not recorded
   void (*Close)(const Surface& screen);
   // null: texts are only pixels. Told each OutTextXY text as drawn on the surface (the
   // terminal picture writes them as characters).

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/console/terminal.h"
 #include "platform/core/os_io.h"
+#include "platform/core/run_environment.h"
 
 namespace viereck::platform {
 namespace {
-
-constexpr char kEsc = 27;
 
 // An ESC [ ... sequence's numbers, at most 16 of them.
 struct Numbers {
@@ -54,9 +54,9 @@ bool TakeCsi(const char* bytes, std::size_t length, TerminalReplies& replies) {
 
 }  // namespace
 
-std::size_t WriteQueries(char* into, std::size_t capacity, bool with_size) {
+std::size_t WriteQueries(char* into, std::size_t capacity, bool with_size, bool with_kitty) {
   // The kitty query: a one-pixel image that is only checked (a=q), never kept.
-  std::string_view kitty = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  std::string_view kitty = with_kitty ? "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" : "";
   std::string_view size = with_size ? "\x1b[14t\x1b[16t" : "";
   std::string_view attributes = "\x1b[c";
   std::size_t n = 0;
@@ -71,94 +71,56 @@ std::size_t WriteQueries(char* into, std::size_t capacity, bool with_size) {
 std::size_t TakeReplies(const char* bytes, std::size_t length, bool more_may_come, TerminalReplies& replies, char* keys,
                         std::size_t& used) {
   std::size_t i = 0, k = 0;
-  auto keep = [&](std::size_t from, std::size_t to) {
-    std::memcpy(keys + k, bytes + from, to - from);
-    k += to - from;
-  };
+  AnswerLeft left = AnswerLeft::None;
   while (i < length) {
-    if (bytes[i] != kEsc) {
-      keep(i, i + 1);
-      ++i;
-      continue;
-    }
-    if (i + 1 == length) {
-      if (more_may_come) break;
-      keep(i, length);
-      i = length;
-      continue;
-    }
-    if (bytes[i + 1] == '[') {
-      std::size_t j = i + 2;
-      while (j < length && static_cast<unsigned char>(bytes[j]) >= 0x20 && static_cast<unsigned char>(bytes[j]) <= 0x3F)
-        ++j;
-      if (j == length) {
-        if (more_may_come) break;
-        keep(i, length);
-        i = length;
-        continue;
-      }
-      const auto final = static_cast<unsigned char>(bytes[j]);
-      if (final < 0x40 || final > 0x7E) {  // no sequence: the ESC is a key of its own
-        keep(i, i + 1);
-        ++i;
-        continue;
-      }
-      if (!TakeCsi(bytes + i, j + 1 - i, replies)) keep(i, j + 1);  // a key's sequence
-      i = j + 1;
-      continue;
-    }
-    if (bytes[i + 1] == '_') {  // ESC _ ... ESC \ : the kitty graphics answer
-      std::size_t j = i + 2;
-      while (j + 1 < length && !(bytes[j] == kEsc && bytes[j + 1] == '\\')) ++j;
-      if (j + 1 >= length) {
-        if (more_may_come) break;
-        keep(i, length);
-        i = length;
-        continue;
-      }
-      std::string_view body(bytes + i + 2, j - i - 2);
+    const Token t = NextToken(bytes + i, length - i, more_may_come, left);
+    if (t.Kind == TokenKind::NeedMore) break;
+    const char* token = bytes + i;
+    bool taken = false;
+    if (t.Kind == TokenKind::Reply && token[1] == '[') {
+      taken = TakeCsi(token, t.Used, replies);
+    } else if (t.Kind == TokenKind::Reply) {  // ESC _ ... ESC \ : the kitty graphics answer
+      std::string_view body(token + 2, t.Used - 4);
       if (!body.empty() && body[0] == 'G' && body.find(";OK") != std::string_view::npos) replies.Kitty = true;
-      i = j + 2;
-      continue;
+      taken = true;
     }
-    keep(i, i + 1);
-    ++i;
+    if (!taken) {  // a key, or what the console's own reading makes of it
+      std::memcpy(keys + k, token, t.Used);
+      k += t.Used;
+    }
+    i += t.Used;
   }
   used = i;
   return k;
 }
 
-std::size_t AskTerminal(int bound_ms, bool with_size, TerminalReplies& replies, char* keys, std::size_t room) {
+std::size_t AskTerminal(int bound_ms, bool with_size, TerminalReplies& replies, char* other, std::size_t room) {
   char queries[96];
-  std::size_t n = WriteQueries(queries, sizeof queries, with_size);
+  std::size_t n = WriteQueries(queries, sizeof queries, with_size, !Environment().Multiplexer);
   if (!WriteAll(STDOUT_FILENO, queries, n)) return 0;
   const long long deadline = MonotonicMs() + bound_ms;
   char bytes[256];
-  std::size_t count = 0, key_count = 0, used = 0;
-  bool ended = false;
-  while (!replies.Answered && !ended) {
+  std::size_t count = 0, kept = 0, used = 0;
+  while (!replies.Answered) {
     const long long left = deadline - MonotonicMs();
-    if (left <= 0 || room - key_count < sizeof bytes) break;
+    if (left <= 0 || room - kept < sizeof bytes) break;
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     int ready = poll(&fd, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
     ssize_t got = read(STDIN_FILENO, bytes + count, sizeof bytes - count);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) {
-      ended = true;
-      break;
-    }
+    if (got <= 0) break;
     count += static_cast<std::size_t>(got);
-    key_count += TakeReplies(bytes, count, true, replies, keys + key_count, used);
+    // A full buffer waits for nothing: an answer that long is read on by the console.
+    kept += TakeReplies(bytes, count, count < sizeof bytes, replies, other + kept, used);
     std::memmove(bytes, bytes + used, count - used);
     count -= used;
-    if (count == sizeof bytes) break;  // no answer is this long
   }
-  // What is left after the bound: keys, an answer cut short among them.
-  if (count > 0 && room - key_count >= count)
-    key_count += TakeReplies(bytes, count, false, replies, keys + key_count, used);
-  return key_count;
+  // What is left after the bound, an answer cut short among it, is the console's.
+  std::size_t rest = count < room - kept ? count : room - kept;
+  std::memcpy(other + kept, bytes, rest);
+  return kept + rest;
 }
 
 }  // namespace viereck::platform

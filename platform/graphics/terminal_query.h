@@ -16,19 +16,22 @@ struct TerminalReplies {
 };
 
 // The queries, the device attributes last: a terminal answers in order, so their answer
-// ends the wait. `with_size` adds the text area's and a cell's size in pixels.
-std::size_t WriteQueries(char* into, std::size_t capacity, bool with_size);
+// ends the wait. `with_size` adds the text area's and a cell's size in pixels;
+// `with_kitty` the kitty graphics query, an APC string that tmux and screen take as
+// the pane's title.
+std::size_t WriteQueries(char* into, std::size_t capacity, bool with_size, bool with_kitty = true);
 
-// Takes the answers out of `bytes`: what is no answer is copied to `keys` (room for
-// `length` bytes) in order; returns how many key bytes there are. `used` tells how far
-// the bytes were read: an answer cut short at the end waits for the rest while
-// `more_may_come`, else its bytes are keys.
+// Takes the answers out of `bytes`, read with the console's own tokenizer: what is no
+// answer is copied to `keys` (room for `length` bytes) in order; returns how many bytes
+// those are. `used` tells how far the bytes were read: an answer or a key cut short at
+// the end waits for the rest while `more_may_come`.
 std::size_t TakeReplies(const char* bytes, std::size_t length, bool more_may_come, TerminalReplies& replies, char* keys,
                         std::size_t& used);
 
 // Sends the queries to standard output and reads the answers from standard input (a
 // terminal in raw mode) for at most `bound_ms`, or until the device attributes come.
-// The keys typed meanwhile go to `keys` (capacity `room`); returns how many.
-std::size_t AskTerminal(int bound_ms, bool with_size, TerminalReplies& replies, char* keys, std::size_t room);
+// What else came meanwhile (keys, an answer whose rest is late) goes to `other`
+// (capacity `room`) as it came, for the console; returns how many bytes.
+std::size_t AskTerminal(int bound_ms, bool with_size, TerminalReplies& replies, char* other, std::size_t room);
 
 }  // namespace viereck::platform

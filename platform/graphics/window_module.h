@@ -9,7 +9,6 @@
 extern "C" {
 
 struct ViereckWindowHost {
-  void (*PushKey)(char c);  // one key character for the console; 3 is Ctrl-Break
   // The window or the display went away while the picture was shown: said once; the
   // module then ends the picture as a closed window does and touches the display no more.
   void (*Lost)(const char* why);
@@ -26,7 +25,15 @@ struct ViereckWindowApi {
   // (a display that does not answer), false that there simply is no display.
   bool (*Open)(const ViereckWindowHost* host, const uint8_t* palette, char* why, std::size_t why_size, bool* tell);
   void (*Present)(const uint8_t* pixels);  // 480 rows of 640 colour numbers
-  void (*PumpKeys)();                      // handles what the window has received
+  // The descriptor of the window's connection to its display, for the program's wait
+  // for input: readable when something came for the window. -1 when there is none to
+  // wait on; TakeKeys then has to be called again and again.
+  int (*Descriptor)();
+  // Handles all the window has received and gives the keys typed in it, at most `room`
+  // key characters: a function key 0 and then its code, 3 Ctrl-Break. Afterwards only
+  // what Present receives and what comes later makes the descriptor readable. A lost
+  // window gives its close key, Esc, at every call.
+  std::size_t (*TakeKeys)(char* keys, std::size_t room);
   void (*Close)();
 };
 
@@ -34,6 +41,6 @@ struct ViereckWindowApi {
 const ViereckWindowApi* ViereckWindowEntry();
 }
 
-constexpr int kViereckWindowVersion = 2;
+constexpr int kViereckWindowVersion = 3;
 constexpr const char* kViereckWindowEntry = "ViereckWindowEntry";
 constexpr const char* kViereckWindowModule = "viereck-window.so";

@@ -31,7 +31,9 @@ for o in turned upright; do
   # Standard input serves as well, and standard output: the page goes down a pipe.
   timeout 20 "$plot" - $o-stdin.pdf <$o.plt || { echo "FAIL: $o from standard input"; fail=1; }
   timeout 20 "$plot" $o.plt - | cat >$o-stdout.pdf
-  cmp -s $o-stdout.pdf $o.pdf || { echo "FAIL: $o: the page on standard output differs"; fail=1; }
+  # The same page but for the time it was made.
+  cmp -s <(grep -av CreationDate $o-stdout.pdf) <(grep -av CreationDate $o.pdf) ||
+    { echo "FAIL: $o: the page on standard output differs"; fail=1; }
   timeout 20 "$plot" --format png $o.plt - | cat >$o-stdout.png
   cmp -s $o-stdout.png $o.png || { echo "FAIL: $o: the PNG page on standard output differs"; fail=1; }
 done

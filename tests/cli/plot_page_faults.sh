@@ -66,7 +66,7 @@ grep -qF "warning: byte 21: unknown command QQ ignored" stderr.txt || { echo "FA
 row "no such input" 1 "cannot read missing.plt: No such file or directory" no missing.plt
 row "an unknown page format" 2 "out/page.eps: the page is written as .pdf, .svg or .png" no "$good" out/page.eps
 row "no output named" 2 "usage: viereck-plot" no "$good" " "
-row "a folder that is not there" 3 "cannot write out/none/page.pdf: cannot make a temporary file in out/none" no "$good" out/none/page.pdf
+row "a folder that is not there" 3 "cannot write out/none/page.pdf: No such file or directory" no "$good" out/none/page.pdf
 
 # A page that exists stays whole when the new stream is bad.
 mkdir -p kept && printf 'the old page' >kept/page.pdf

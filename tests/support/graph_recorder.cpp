@@ -16,7 +16,7 @@ bool Open(std::string_view, platform::DriverFailure&) { return true; }
 void Note(std::string_view line) { Recorded().append(line).append("\n"); }
 void Close(const platform::Surface&) {}
 
-constexpr platform::GraphDriver kRecorder = {"recorder", Open, nullptr, 0, nullptr, Note, Close};
+constexpr platform::GraphDriver kRecorder = {.Name = "recorder", .Open = Open, .Note = Note, .Close = Close};
 
 }  // namespace
 
