@@ -814,8 +814,10 @@ std::string DescribeOp(const StreamReading& reading, const StreamOp& op) {
       text += " solid";
     } else {
       text += " dash ";
-      for (uint32_t i = 0; i < style.DashCount; ++i)
-        text += (i ? "," : "") + Number(reading.DashMm[style.DashFirst + i]);
+      for (uint32_t i = 0; i < style.DashCount; ++i) {
+        if (i != 0) text += ',';
+        text += Number(reading.DashMm[style.DashFirst + i]);
+      }
       if (op.DashPhase != 0) text += " phase " + Number(op.DashPhase);
     }
   } else {
@@ -823,9 +825,16 @@ std::string DescribeOp(const StreamReading& reading, const StreamOp& op) {
   }
   text += " ro" + std::to_string(style.Rotation);
   if (op.Kind == StreamOpKind::Line) {
-    for (uint32_t i = 0; i < op.Count; ++i) text += " " + Shown(reading.Points[op.First + i]);
+    for (uint32_t i = 0; i < op.Count; ++i) {
+      text += ' ';
+      text += Shown(reading.Points[op.First + i]);
+    }
   } else {
-    text += " " + Shown(op.At) + " \"" + reading.Texts.substr(op.First, op.Count) + "\"";
+    text += ' ';
+    text += Shown(op.At);
+    text += " \"";
+    text.append(reading.Texts, op.First, op.Count);
+    text += '"';
   }
   return text;
 }
