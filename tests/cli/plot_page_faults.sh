@@ -154,8 +154,11 @@ fi
 # label is about 25 bytes of stream and a record of 32), 1500 for a PDF page, which holds
 # each label's drawing in cairo until the page is complete (about 900 bytes).
 # GNU time measures the peak: a child of a process as large as python would count that
-# process's memory as its own.
-python3 - <<'PY'
+# process's memory as its own. Not under the sanitizers, which add their own memory to
+# every allocation.
+sanitized=no
+ldd "$plot" | grep -q 'libasan\|libtsan' && sanitized=yes
+[ $sanitized = yes ] || python3 - <<'PY'
 for n in (20000, 110000, 200000):
     with open("growth-%d.plt" % n, "wb") as f:
         f.write(b"\x1bE\x1b%0BIN;SP1;")
@@ -163,14 +166,14 @@ for n in (20000, 110000, 200000):
             f.write(b"PU%d,%d;LBlabel %d\x03;" % (100 + i % 7000, 100 + i // 7000 % 100 * 100, i))
         f.write(b"\x1bE")
 PY
-for page in png pdf; do
+[ $sanitized = yes ] || for page in png pdf; do
   for n in 20000 110000 200000; do
     /usr/bin/time -f %M -o peak.txt timeout 60 "$plot" --dpi 50 growth-$n.plt growth.$page ||
       { echo "FAIL: growth: $n labels as $page"; fail=1; }
     echo "$page $n $(cat peak.txt)" >>peaks.txt
   done
 done
-python3 - <<'PY' || fail=1
+[ $sanitized = yes ] || python3 - <<'PY' || fail=1
 import sys
 peaks = {}
 for line in open("peaks.txt"):
