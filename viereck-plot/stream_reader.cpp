@@ -30,6 +30,9 @@ constexpr Real kFinestPatternMm = 0.1L;
 // A character larger than the sheet shows nothing a reader can read: SI asking for it
 // is ignored (the font engine refuses such sizes and would lose the whole page).
 constexpr Real kLargestCharCm = 30;
+// A pen wider than the sheet covers all of it and more; cairo's fixed point does not
+// reach the edges of such a stroke and draws nothing.
+constexpr Real kWidestPenMm = 300;
 // Parameters a command that is not a coordinate list can have; more are counted only.
 constexpr size_t kKeptParameters = 22;
 
@@ -423,6 +426,10 @@ class Reader {
       SetWidths(kDefaultWidthMm);
     } else if (p.size() <= 2 && p[0].Value >= 0 && (p.size() == 1 || p[1].Value >= 0)) {
       const Real mm = relative_width_ ? p[0].Value / 100 * Diagonal() * 0.025L : p[0].Value;
+      if (mm > kWidestPenMm) {
+        Warn(at, "PW with a pen wider than the sheet ignored");
+        return;
+      }
       if (p.size() == 1) {
         SetWidths(mm);
       } else {
