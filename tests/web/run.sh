@@ -54,5 +54,5 @@ check "a division by zero" "$(cat "$out/fault")" $'Runtime error 200 at an arith
 
 VIERECK_GRAPHICS=png:"$out/picture.png" "$native/study/viereck" </dev/null >/dev/null ||
   { echo "FAIL: the native viereck made no reference picture"; exit 1; }
-timeout 900 node "$here/page_test.js" "$web/web" "$golden" "$out/picture.png" $shots || fail=1
+timeout 900 node "$here/page_test.js" "$web/web" "$golden" "$out/picture.png" ${shots:+"$shots"} || fail=1
 exit $fail
