@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/core/runtime_error.h"
-#include "png_encoder.h"
+#include "encoder_png.h"
 
 namespace viereck::platform {
 namespace {
