@@ -3,7 +3,9 @@
    drifts during the series, where plain medians of each side move apart.
    Usage: pair PAIRS FLOOR CANDIDATE...
    Each command is one string of words split at blanks (no quoting), run with standard
-   input and output on /dev/null. For each candidate a line:
+   input and output on /dev/null. Leading words NAME=VALUE are set in the command's
+   environment by this program, as a shell would, not by a wrapper such as env: a wrapper
+   is a second exec, about the floor's own time again, and shrinks every ratio. For each candidate a line:
      floor_median_us candidate_median_us median_ratio min_ratio max_ratio command */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -21,12 +23,35 @@ enum { kMaxWords = 32 };
 
 typedef struct {
   char* Words[kMaxWords + 1];
+  char** Environment;
 } Command;
 
 static void Split(char* text, Command* c) {
   int n = 0;
-  for (char* word = strtok(text, " "); word != NULL && n < kMaxWords; word = strtok(NULL, " ")) c->Words[n++] = word;
+  char* settings[kMaxWords];
+  int set = 0;
+  for (char* word = strtok(text, " "); word != NULL && n < kMaxWords; word = strtok(NULL, " ")) {
+    if (n == 0 && strchr(word, '=') != NULL && set < kMaxWords)
+      settings[set++] = word;
+    else
+      c->Words[n++] = word;
+  }
   c->Words[n] = NULL;
+  /* The environment: ours less the names set, then the settings. */
+  size_t count = 0;
+  while (environ[count] != NULL) ++count;
+  c->Environment = malloc(sizeof(char*) * (count + (size_t)set + 1));
+  size_t e = 0;
+  for (size_t i = 0; i < count; ++i) {
+    int replaced = 0;
+    for (int k = 0; k < set && !replaced; ++k) {
+      size_t name = (size_t)(strchr(settings[k], '=') - settings[k]);
+      replaced = strncmp(environ[i], settings[k], name + 1) == 0;
+    }
+    if (!replaced) c->Environment[e++] = environ[i];
+  }
+  for (int k = 0; k < set; ++k) c->Environment[e++] = settings[k];
+  c->Environment[e] = NULL;
 }
 
 static double Now(void) {
@@ -41,7 +66,7 @@ static posix_spawn_file_actions_t quiet;
 static double Run(const Command* c) {
   double start = Now();
   pid_t child;
-  if (posix_spawnp(&child, c->Words[0], &quiet, NULL, c->Words, environ) != 0) {
+  if (posix_spawnp(&child, c->Words[0], &quiet, NULL, c->Words, c->Environment) != 0) {
     perror(c->Words[0]);
     exit(2);
   }

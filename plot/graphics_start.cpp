@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/console/console.h"
+#include "platform/core/runtime_error.h"
 #include "platform/graphics/graph.h"
 #include "plot/plotter.h"
 
@@ -27,7 +28,7 @@ void StartGraphics(int16_t driver, int16_t mode, std::string_view path) {
   state.MaxY = platform::GetMaxY();
   uint16_t x = 0, y = 0;
   platform::GetAspectRatio(x, y);
-  state.AspectRatio = static_cast<Real>(x) / static_cast<Real>(y);
+  state.AspectRatio = platform::Divide(static_cast<Real>(x), static_cast<Real>(y));
   platform::ClearDevice();
 }
 

@@ -9,6 +9,7 @@ namespace viereck::plot {
 namespace {
 
 constinit WorldState world = {};
+constinit TruncWatcher trunc_watcher = nullptr;
 
 // The A4 drawing area of the plotter, y over x.
 constexpr Real PaperRatio = 7910.0L / 10860.0L;
@@ -22,19 +23,22 @@ int16_t Low16(int32_t v) { return static_cast<int16_t>(v); }
 
 WorldState& World() { return world; }
 
+void WatchTrunc(TruncWatcher watcher) { trunc_watcher = watcher; }
+
 int32_t Trunc(Real x) {
+  if (trunc_watcher != nullptr) trunc_watcher(x);
   if (!(x > -2147483649.0L && x < 2147483648.0L)) platform::RunError(207, "Trunc");
   return static_cast<int32_t>(x);
 }
 
 void SetWorldWindow(Real unit_cm) {
   WorldWindowRect& w = world.WorldWindow;
-  Real half_width = HalfHeightCm / (unit_cm * PaperRatio);
-  Real half_height = HalfHeightCm / unit_cm;
-  w.Width = half_width * 2.0L;
-  w.Height = half_height * 2.0L;
-  w.XMax = w.Width + w.XMin;
-  w.YMax = w.Height + w.YMin;
+  Real half_width = platform::Divide(HalfHeightCm, unit_cm * PaperRatio);
+  Real half_height = platform::Divide(HalfHeightCm, unit_cm);
+  w.Width = platform::Checked(half_width * 2.0L);
+  w.Height = platform::Checked(half_height * 2.0L);
+  w.XMax = platform::Checked(w.Width + w.XMin);
+  w.YMax = platform::Checked(w.Height + w.YMin);
   world.ClipWindow = {w.XMin, w.YMin, w.XMax, w.YMax};
 }
 
@@ -49,23 +53,25 @@ namespace {
 // (the plotter) and -1 where it grows downward (the screen).
 void FitMapping(const DeviceRect& view, Real aspect, int32_t up, DeviceMapping& map, DeviceRect& used) {
   WorldWindowRect& win = world.WorldWindow;
-  win.XMax = win.XMin + win.Width;
-  win.YMax = win.YMin + win.Height;
+  using platform::Checked;
+  using platform::Divide;
+  win.XMax = Checked(win.XMin + win.Width);
+  win.YMax = Checked(win.YMin + win.Height);
   Real w = static_cast<int32_t>(view.Right) - view.Left;
   Real h = (static_cast<int32_t>(view.Top) - view.Bottom) * up;
-  if ((w / h) * aspect >= win.Width / win.Height) {
-    map.ScaleY = h / win.Height;
-    map.ScaleX = map.ScaleY / aspect;
-    int32_t m = Trunc((w - map.ScaleX * win.Width) / 2.0L);
+  if (Checked(Divide(w, h) * aspect) >= Divide(win.Width, win.Height)) {
+    map.ScaleY = Divide(h, win.Height);
+    map.ScaleX = Divide(map.ScaleY, aspect);
+    int32_t m = Trunc(Checked(w - map.ScaleX * win.Width) / 2.0L);
     used = {Low16(view.Left + m), view.Bottom, Low16(view.Right - m), view.Top};
   } else {
-    map.ScaleX = w / win.Width;
-    map.ScaleY = map.ScaleX * aspect;
-    int32_t m = Trunc((h - map.ScaleY * win.Height) / 2.0L);
+    map.ScaleX = Divide(w, win.Width);
+    map.ScaleY = Checked(map.ScaleX * aspect);
+    int32_t m = Trunc(Checked(h - map.ScaleY * win.Height) / 2.0L);
     used = {view.Left, Low16(view.Bottom + up * m), view.Right, Low16(view.Top - up * m)};
   }
-  map.OffsetX = used.Left + Trunc(-win.XMin * map.ScaleX);
-  map.OffsetY = used.Bottom + up * Trunc(-win.YMin * map.ScaleY);
+  map.OffsetX = used.Left + Trunc(Checked(-win.XMin * map.ScaleX));
+  map.OffsetY = used.Bottom + up * Trunc(Checked(-win.YMin * map.ScaleY));
 }
 
 }  // namespace
@@ -92,12 +98,13 @@ void WorldToDevice(Point p, DevicePoint& screen_point, DevicePoint& plotter_poin
   if (win.YMax < y) y = win.YMax;
   const DeviceMapping& s = world.ScreenMap;
   // The added half rounds to the nearest pixel; the plotter truncates.
-  screen_point.X = Low16(Trunc(s.ScaleX * x + s.OffsetX + 0.5L));
-  screen_point.Y = Low16(Trunc(s.OffsetY - s.ScaleY * y + 0.5L));
+  using platform::Checked;
+  screen_point.X = Low16(Trunc(Checked(s.ScaleX * x) + s.OffsetX + 0.5L));
+  screen_point.Y = Low16(Trunc(s.OffsetY - Checked(s.ScaleY * y) + 0.5L));
   if (PlotterIsOn()) {
     const DeviceMapping& q = world.PlotterMap;
-    plotter_point.X = Low16(Trunc(q.ScaleX * x + q.OffsetX));
-    plotter_point.Y = Low16(Trunc(q.ScaleY * y + q.OffsetY));
+    plotter_point.X = Low16(Trunc(Checked(q.ScaleX * x) + q.OffsetX));
+    plotter_point.Y = Low16(Trunc(Checked(q.ScaleY * y) + q.OffsetY));
   }
 }
 

@@ -7,4 +7,8 @@ namespace viereck::plot {
 
 void FitScreenMappingFor(Real aspect_ratio);
 
+// Shown every value Trunc cuts, before it is cut; nullptr for none.
+using TruncWatcher = void (*)(Real value);
+void WatchTrunc(TruncWatcher watcher);
+
 }  // namespace viereck::plot

@@ -20,6 +20,9 @@
 #ifndef VIERECK_ORIENTATION
 #define VIERECK_ORIENTATION 0
 #endif
+#ifndef VIERECK_PROGRAM_NAME
+#define VIERECK_PROGRAM_NAME "viereck"
+#endif
 
 namespace {
 
@@ -64,7 +67,7 @@ void SetUpPicture() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int answered = study::AnswerOptions(argc, argv, {kSettings.PlotterOn, kSettings.PlotChannel});
+  int answered = study::AnswerOptions(argc, argv, VIERECK_PROGRAM_NAME, {kSettings.PlotterOn, kSettings.PlotChannel});
   if (answered >= 0) return answered;
   ModuleStartUp();
   plot::SelectPlotChannel(kSettings.PlotChannel);

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "platform/core/runtime_error.h"
 #include "study/measures_internal.h"
 
 namespace viereck::study {
 namespace {
 
 using namespace geometry;
+using platform::Checked;
 
 constexpr Real TwoPi = 6.28318530717958647692528676655900577L;
 constinit Measures quad = {};
@@ -35,7 +37,7 @@ void ComputeSides() {
   quad.SideB = VectorLength(VectorBetween(quad.B, quad.C));
   quad.SideC = VectorLength(VectorBetween(quad.C, quad.D));
   quad.SideD = VectorLength(VectorBetween(quad.D, quad.A));
-  quad.SemiPerimeter = (((quad.SideA + quad.SideB) + quad.SideC) + quad.SideD) / 2.0L;
+  quad.SemiPerimeter = Checked((((quad.SideA + quad.SideB) + quad.SideC) + quad.SideD) / 2.0L);
 }
 
 void ComputeAngles() {
@@ -52,8 +54,9 @@ void ComputeBrahmaguptaArea() {
   Real half = (quad.Alpha + quad.Gamma) / 2.0L;
   Real k = std::cos(half) * std::cos(half);
   Real r = p - q * k;
-  // The radicand is not tested: a negative one is an invalid operation (207).
-  quad.AreaBrahmagupta = std::sqrt(r);
+  // The radicand is not tested: a negative one is an invalid operation (207), and P or
+  // Q*K overflowed reach the root as infinity or NaN, an overflow (205).
+  quad.AreaBrahmagupta = platform::SquareRoot(r);
 }
 
 void ComputeHeights() {
@@ -61,12 +64,12 @@ void ComputeHeights() {
   if (quad.HeightOnA < 0) quad.HeightOnA = -quad.HeightOnA;
   quad.HeightOnDB = DistanceToLine(LineThrough(quad.D, quad.B), quad.C);
   if (quad.HeightOnDB < 0) quad.HeightOnDB = -quad.HeightOnDB;
-  quad.AreaABD = quad.SideA * quad.HeightOnA / 2.0L;
+  quad.AreaABD = Checked(quad.SideA * quad.HeightOnA / 2.0L);
   Real diagonal = VectorLength(VectorBetween(quad.D, quad.B));
-  quad.AreaDBC = diagonal * quad.HeightOnDB / 2.0L;
+  quad.AreaDBC = Checked(diagonal * quad.HeightOnDB / 2.0L);
   if (quad.Alpha > Pi) quad.AreaABD = -quad.AreaABD;
   if (quad.Gamma > Pi) quad.AreaDBC = -quad.AreaDBC;
-  quad.AreaByTriangles = quad.AreaABD + quad.AreaDBC;
+  quad.AreaByTriangles = Checked(quad.AreaABD + quad.AreaDBC);
 }
 
 }  // namespace viereck::study

@@ -15,7 +15,7 @@ namespace viereck::study {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: viereck [--help | --version]\n"
+    " [--help | --version]\n"
     "\n"
     "Studies one fixed general quadrilateral ABCD: its sides, angles, heights and\n"
     "area (Brahmagupta's general formula and two triangles). Draws it to scale in a\n"
@@ -61,13 +61,16 @@ const char* WherePlotsGo(BuildPlotting plotting) {
 }
 
 constexpr const char* kPlottingBuild =
-    "\nThe plotting build is explained in \"A build that plots\" in README.md and in\n"
-    "BUILD OPTIONS in viereck(1).\n\n";
+    "\nviereck-plotfile plots into a file and viereck-plot(1) puts the file on an A4\n"
+    "page; a build of viereck that plots is explained under BUILD OPTIONS in\n"
+    "viereck(1). The manual pages: viereck(1), viereck-plotfile(1), viereck-plot(1).\n\n";
 
 // Writes the texts and flushes; a failed write (a full disk, a reader gone) is the
 // program's write error.
 int WriteOut(std::initializer_list<const char*> texts) {
+#ifdef SIGPIPE               // Windows has none: a write to a closed pipe fails there anyway
   signal(SIGPIPE, SIG_IGN);  // a reader gone early is a write error, not death by a signal
+#endif
   for (const char* text : texts) std::fputs(text, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fprintf(stderr, "viereck: cannot write to standard output: %s\n", std::strerror(errno));
@@ -78,11 +81,11 @@ int WriteOut(std::initializer_list<const char*> texts) {
 
 }  // namespace
 
-int AnswerOptions(int argc, const char* const* argv, BuildPlotting plotting) {
+int AnswerOptions(int argc, const char* const* argv, const char* program, BuildPlotting plotting) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0)
-      return WriteOut({kUsage, WherePlotsGo(plotting), kPlottingBuild, kExitCodes});
-    if (std::strcmp(argv[i], "--version") == 0) return WriteOut({"viereck " VIERECK_VERSION "\n"});
+      return WriteOut({"Usage: ", program, kUsage, WherePlotsGo(plotting), kPlottingBuild, kExitCodes});
+    if (std::strcmp(argv[i], "--version") == 0) return WriteOut({program, " " VIERECK_VERSION "\n"});
   }
   return -1;
 }

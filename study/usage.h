@@ -11,8 +11,9 @@ struct BuildPlotting {
 };
 
 // When an argument is "--help" or "--version" (the first such one counts), writes the
-// usage or the version to standard output and gives the exit code: 0, or 101 when the
-// text could not be written. Otherwise gives -1 and the run goes on.
-int AnswerOptions(int argc, const char* const* argv, BuildPlotting plotting);
+// usage or the version of `program` (the name it is installed as) to standard output and
+// gives the exit code: 0, or 101 when the text could not be written. Otherwise gives -1
+// and the run goes on.
+int AnswerOptions(int argc, const char* const* argv, const char* program, BuildPlotting plotting);
 
 }  // namespace viereck::study

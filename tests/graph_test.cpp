@@ -370,7 +370,7 @@ class ChosenDriverTest : public testing::Test {
   void TearDown() override {
     testing_support::ClearTestEnvironment();
     ResetGraph();
-    std::system(("rm -rf " + folder_).c_str());
+    EXPECT_EQ(std::system(("rm -rf " + folder_).c_str()), 0);
   }
   void Start(const std::string& choice) {
     testing_support::SetTestEnvironment("VIERECK_GRAPHICS", choice);

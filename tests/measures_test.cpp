@@ -4,6 +4,9 @@
 
 #include "support/death.h"
 
+#include <cmath>
+#include <limits>
+
 #include "platform/core/runtime_error.h"
 #include "study/measures_internal.h"
 
@@ -104,7 +107,8 @@ TEST(Measures, ReflexCornerAtC) {
 TEST(Measures, EqualAdjacentCornersAndStraightCorners) {
   Measure({0, 0}, {0, 0}, {4, 3}, {0, 3});
   const Measures& q = Quadrilateral();
-  EXPECT_EQ(q.SideA, 1e-6L);
+  EXPECT_EQ(q.SideA, std::sqrt(geometry::ZeroTolerance));  // 1e-6, to the real type's last units
+  EXPECT_NEAR(q.SideA, 1e-6L, 2e-6L * std::numeric_limits<Real>::epsilon());
   EXPECT_EQ(q.Alpha, geometry::HalfPi);
   EXPECT_EQ(q.Beta, geometry::HalfPi);
   EXPECT_EQ(q.HeightOnA, 0);

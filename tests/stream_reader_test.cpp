@@ -1,4 +1,4 @@
-#include "plot/stream_reader.h"
+#include "viereck-plot/stream_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ const std::string kReset =
 
 std::vector<std::string> Described(const StreamReading& r) {
   std::vector<std::string> lines;
-  for (const StreamOp& op : r.Ops) lines.push_back(DescribeOp(op));
+  for (const StreamOp& op : r.Ops) lines.push_back(DescribeOp(r, op));
   return lines;
 }
 
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The plot channel's rectangle: commands run into one another without ";".
         Case{"rectangle",
              kEnter + "IN;IP;IW;VS20;SP1RO90PW0.1PU;PA120,80;SP8;PD;PA10740,80;SP8;PD;PA10740,7830;PUPW" + kReset,
-             {"line pen 8 width 0.1 solid ro90 120,80 10740,80", "line pen 8 width 0.1 solid ro90 10740,80 10740,7830"},
+             {"line pen 8 width 0.1 solid ro90 120,80 10740,80 10740,7830"},
              {}},
         Case{"dashed line type 8 and back",
              kEnter + "IN;WU0PW0UL8,2,7,2,7,2,7LT8,2.0,1PU;PA10,20;SP2;PD;PA30,40;WU0PW0.15ULLTPD;PA50,60;" + kReset,
@@ -66,11 +66,36 @@ INSTANTIATE_TEST_SUITE_P(
              {"label pen 15 size 0.285,0.375 ro0 1284,200 \" A\"", "label pen 15 size 0.09,0.2 ro0 20,7770 \"\"",
               "label pen 15 size 0.09,0.2 ro0 20,7770 \"ab\"", "label pen 15 size 0.09,0.2 ro0 20,7610 \"cd\""},
              {}},
+        // -3,4 lies left of the drawing area: the line leaves it and comes back.
         Case{"several pairs, signs, blanks and lower case",
              kEnter + "in;sp3;pd 1,2 -3,+4,5.5,.5;pu;" + kReset,
-             {"line pen 3 width 0.35 solid ro0 0,0 1,2", "line pen 3 width 0.35 solid ro0 1,2 -3,4",
-              "line pen 3 width 0.35 solid ro0 -3,4 5.5,0.5"},
+             {"line pen 3 width 0.35 solid ro0 0,0 1,2 0,2.5", "line pen 3 width 0.35 solid ro0 0,2.76471 5.5,0.5"},
              {}},
+        // A printer draws what lies on the sheet: a line to a point 25 km away ends at
+        // the area's edge, one wholly outside and a label far off are not drawn at all,
+        // and a long label keeps the characters that can reach the area.
+        Case{"far coordinates are clipped to the drawing area",
+             kEnter +
+                 "IN;RO90;PU3000,3000;PD1000000000,3000;PU-5000000,100;PD-4000000,200;PU70000000,100;LBfar\x03;"
+                 "PU10800,100;LBabcdefghijklmnopqrstuvwxyz\x03;PU-700,200;LBabcdefghijklmnopqrstuvwxyz\x03;" +
+                 kReset,
+             {"line pen 1 width 0.35 solid ro90 3000,3000 10861,3000",
+              "label pen 1 size 0.285,0.375 ro90 10800,100 \"abc\"",
+              "label pen 1 size 0.285,0.375 ro90 -358,200 \"cdefghijklmnopqrstuvwxyz\""},
+             {}},
+        // The pattern's phase where the line comes into the area is the phase it had
+        // there: 1 mm of a 4 mm pattern lay outside.
+        Case{"a dashed line entering the area keeps its pattern's phase",
+             kEnter + "IN;LT2,4,1;PU-40,10;PD40,10;" + kReset,
+             {"line pen 1 width 0.35 dash 2,2 phase 40 ro0 0,10 40,10"},
+             {}},
+        // Commands the page cannot show are warnings: the page is drawn without them.
+        Case{"a pattern finer than the pen, a pattern of length 0, characters larger than the sheet",
+             kEnter + "IN;LT1,0.002,1;PD1,1;IP5,5,5,5;LT2;PD2,2;SI1000,1000;LBx\x03;" + kReset,
+             {"line pen 1 width 0.35 solid ro0 0,0 1,1 2,2", "label pen 1 size 0.285,0.375 ro0 2,2 \"x\""},
+             {"byte 21: a line type of 0.002 mm, finer than the pen can show, is drawn solid",
+              "byte 37: LT with a pattern of length 0 (P1 and P2 at one point) ignored",
+              "byte 47: SI with characters larger than the sheet ignored"}},
         Case{"pen widths per pen",
              kEnter + "IN;PW0.5,2;SP2;PD;PA1,1;SP3;PD;PA2,2;" + kReset,
              {"line pen 2 width 0.5 solid ro0 0,0 1,1", "line pen 3 width 0.35 solid ro0 1,1 2,2"},
@@ -85,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
              "\x1b"
              "E\x1b&l1O\x1b*c100a200b0P\x1b%1BIN;PD;PA1,1;\x1b%0Atext\x1b%0BPA2,2;" +
                  kReset + "\x1b%0BIN;PD;PA3,3;" + kReset,
-             {"line pen 1 width 0.35 solid ro0 0,0 1,1", "line pen 1 width 0.35 solid ro0 1,1 2,2"},
+             {"line pen 1 width 0.35 solid ro0 0,0 1,1 2,2"},
              {"byte 40: text outside the HP-GL/2 part ignored",
               "byte 66: drawing after the page was printed (ESC E) left out: one page only"}},
         Case{"parameters that make no sense are ignored with a warning",
@@ -146,16 +171,17 @@ TEST(StreamReader, ReadsTheWholeRun) {
   EXPECT_EQ(r.WarningCount, 0u);
   EXPECT_EQ(r.PageRotation, 90);
   const std::vector<std::string> ops = Described(r);
-  // Frame 4, axes 2, ticks 55, sides 4, labels 4, diagonal 1, caption 6.
-  ASSERT_EQ(ops.size(), 76u);
-  EXPECT_EQ(ops[0], "line pen 8 width 0.1 solid ro90 0,0 10859,0");
-  EXPECT_EQ(ops[4], "line pen 8 width 0.1 solid ro90 0,3212 10859,3212");
-  EXPECT_EQ(ops[61], "line pen 15 width 0.15 solid ro90 1284,200 9676,1164");
-  EXPECT_EQ(ops[65], "label pen 15 size 0.285,0.375 ro90 1284,200 \" A\"");
-  EXPECT_EQ(ops[69],
+  // Frame 1, axes 2, ticks 55, sides 1, labels 4, diagonal 1, caption 6: the frame and
+  // the sides are one line each, corner to corner.
+  ASSERT_EQ(ops.size(), 70u);
+  EXPECT_EQ(ops[0], "line pen 8 width 0.1 solid ro90 0,0 10859,0 10859,7909 0,7909 0,0");
+  EXPECT_EQ(ops[1], "line pen 8 width 0.1 solid ro90 0,3212 10859,3212");
+  EXPECT_EQ(ops[58], "line pen 15 width 0.15 solid ro90 1284,200 9676,1164 8150,4376 923,4978 1284,200");
+  EXPECT_EQ(ops[59], "label pen 15 size 0.285,0.375 ro90 1284,200 \" A\"");
+  EXPECT_EQ(ops[63],
             "line pen 2 width 0 dash 0.148148,0.518519,0.148148,0.518519,0.148148,0.518519 ro90 "
             "9676,1164 923,4978");
-  EXPECT_EQ(ops[72], "label pen 2 size 0.09,0.2 ro90 20,7490 \"ges: Flaeche des Vierecks nach Brahmagupta: \"");
+  EXPECT_EQ(ops[66], "label pen 2 size 0.09,0.2 ro90 20,7490 \"ges: Flaeche des Vierecks nach Brahmagupta: \"");
 }
 
 }  // namespace

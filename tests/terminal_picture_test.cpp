@@ -150,6 +150,52 @@ TEST(SixelTest, FitScale) {
   for (const Row& r : table) EXPECT_EQ(FitScale(640, 480, r.AreaX, r.AreaY), r.Scale) << r.AreaX << "x" << r.AreaY;
 }
 
+// The room for pixels is whole cells, never the window's outer size: xterm reports its
+// border with the text area in the window size (TIOCGWINSZ).
+TEST(SixelTest, RoomIsWholeCellsWithoutTheLastRow) {
+  struct Row {
+    int Columns, Rows, PixelsX, PixelsY, RoomX, RoomY, Scale;
+  } table[] = {
+      {106, 38, 640, 498, 636, 481, -2},  // xterm 106x38: 6 by 13 cells and a 2-pixel border
+      {107, 38, 646, 498, 642, 481, 1},   {80, 24, 484, 316, 480, 299, -2},  // xterm's default: does not fit at 1
+      {80, 24, 480, 312, 480, 299, -2},                                      // a text area told exactly
+      {160, 50, 1280, 800, 1280, 784, 1}, {106, 38, 0, 0, 0, 0, 1},          // not told: scale 1
+      {1, 1, 640, 480, 640, 480, 1},
+  };
+  for (const Row& r : table) {
+    int x = -1, y = -1;
+    RoomForPixels(r.Columns, r.Rows, r.PixelsX, r.PixelsY, x, y);
+    EXPECT_EQ(x, r.RoomX) << r.Columns << "x" << r.Rows;
+    EXPECT_EQ(y, r.RoomY) << r.Columns << "x" << r.Rows;
+    EXPECT_EQ(FitScale(640, 480, x, y), r.Scale) << r.Columns << "x" << r.Rows;
+  }
+}
+
+// Made smaller by a fraction, a one-pixel frame stays whole on every edge: a pixel is
+// ink where any pixel of its block is.
+TEST(SixelTest, SmallerBySomePixelsKeepsEveryLine) {
+  std::string s = Bytes([](Output& out) { EncodeSixelSized(kSmall.View(), 9, 5, out); });
+  EXPECT_NE(s.find("\"1;1;9;5"), std::string::npos);
+  const Art back = DecodeSixel(s, 9, 5);
+  for (int x = 0; x < 9; ++x) {
+    EXPECT_EQ(back.Pixels[static_cast<std::size_t>(x)], 15) << x;
+    EXPECT_EQ(back.Pixels[static_cast<std::size_t>(4 * 9 + x)], 15) << x;
+  }
+  for (int y = 0; y < 5; ++y) {
+    EXPECT_EQ(back.Pixels[static_cast<std::size_t>(y * 9)], 15) << y;
+    EXPECT_EQ(back.Pixels[static_cast<std::size_t>(y * 9 + 8)], 15) << y;
+  }
+  int fitted_x = 0, fitted_y = 0;
+  FitSize(640, 480, 636, 481, fitted_x, fitted_y);
+  EXPECT_EQ(fitted_x, 636);
+  EXPECT_EQ(fitted_y, 477);
+  FitSize(640, 480, 480, 299, fitted_x, fitted_y);
+  EXPECT_EQ(fitted_x, 398);
+  EXPECT_EQ(fitted_y, 299);
+  EXPECT_TRUE(SmallerPixelsReadable(636, 481));   // xterm 106x38
+  EXPECT_FALSE(SmallerPixelsReadable(480, 299));  // xterm 80x24: braille reads better
+}
+
 TEST(KittyTest, SmallImageGoldenBytes) {
   const Art art = Draw({"f2", "8."});
   std::string s = Bytes([&](Output& out) { EncodeKittyImage(art.View(), 1, 1, out); });
@@ -270,6 +316,27 @@ TEST(CellsTest, TextsOnCellsMoveDownWhenTheirRowIsTaken) {
   EXPECT_EQ(placed[3].Row, 20);
   EXPECT_EQ(placed[3].Column, 57);
   EXPECT_EQ(std::string(placed[3].Chars, placed[3].Length), "B");
+}
+
+// At 200 by 60 cells a text's characters take fewer cells than its glyphs' pixels: only
+// those cells are covered, and a line that passes through the rest of the text's pixel
+// box shows; the glyphs' own pixels make no braille.
+TEST(CellsTest, ATextCoversOnlyTheCellsOfItsCharacters) {
+  static CellLayout layout;
+  static Surface screen;
+  const char* caption = "geg: allgemeines Viereck:";
+  PutLine(screen, 130, 0, 130, 479, 15, kSolidPattern);  // under the blank between the words
+  PutText(screen, 0, 0, caption, 15);
+  LayoutCells(200, 60, true, 640, 480, layout);  // 160 by 60 cells of 4 by 8 pixels
+  ASSERT_EQ(layout.Columns, 160);
+  const PictureText text = Text(0, 0, caption);
+  PlacedText placed[1];
+  ASSERT_EQ(PlaceTexts(layout, &text, 1, placed), 1);
+  std::string bytes = Bytes([&](Output& out) { EncodeCells(ViewOf(screen), layout, placed, 1, ColorMode::None, out); });
+  const std::size_t from = bytes.find("\x1b[1;21H") + 7, to = bytes.find("\x1b[2;21H");
+  ASSERT_LT(from, to);
+  // The line at x 130 is dot 65, the right dots of cell 32: all four of them.
+  EXPECT_EQ(bytes.substr(from, to - from), caption + std::string(7, ' ') + "\xe2\xa2\xb8" + std::string(127, ' '));
 }
 
 TEST(CellsTest, NoColorWritesNoColourSequence) {

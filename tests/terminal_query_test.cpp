@@ -64,6 +64,8 @@ TEST(TerminalQueryTest, TheDeviceAttributesAskedLast) {
   EXPECT_EQ(std::string(q, WriteQueries(q, sizeof q, true)),
             "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[16t\x1b[c");
   EXPECT_EQ(std::string(q, WriteQueries(q, sizeof q, false)), "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c");
+  // In tmux or screen, which take the kitty query for a title: no kitty query.
+  EXPECT_EQ(std::string(q, WriteQueries(q, sizeof q, true, false)), "\x1b[14t\x1b[16t\x1b[c");
 }
 
 }  // namespace

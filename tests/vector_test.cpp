@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace viereck::geometry {
 namespace {
 
 constexpr Real kTol = 1e-12L;
 
+// The zero vector's length is the root of the tolerance and nothing else, which is 1e-6
+// to the last units of the real type: in 80 bits it is the real nearest to 1e-6, in
+// binary128 not quite.
 TEST(VectorLength, ZeroVectorIsOneMillionth) {
-  EXPECT_EQ(VectorLength({0, 0}), 1e-6L);
+  EXPECT_EQ(VectorLength({0, 0}), std::sqrt(ZeroTolerance));
+  EXPECT_NEAR(VectorLength({0, 0}), 1e-6L, 2e-6L * std::numeric_limits<Real>::epsilon());
   EXPECT_NEAR(VectorLength({3, 4}), 5.0L, kTol);
   EXPECT_GT(VectorLength({3, 4}), 5.0L);
 }

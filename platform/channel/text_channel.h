@@ -87,4 +87,8 @@ int OldPlatformError(int errno_value, int fallback);
 // True when `path` names the file open on standard output (same device and inode).
 bool SameFileAsStandardOutput(const char* path);
 
+// True when `path` names a file or a port's node that a channel has open (same device
+// and inode): the plot file, say, given again as a picture file's name.
+bool WrittenByTextChannel(const char* path);
+
 }  // namespace viereck::platform

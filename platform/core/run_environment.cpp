@@ -44,6 +44,8 @@ void ReadRunEnvironment() {
   e.NoColor = *Variable("NO_COLOR", "") != '\0';
   const char* colors = Variable("COLORTERM", "");
   e.TrueColor = std::strcmp(colors, "truecolor") == 0 || std::strcmp(colors, "24bit") == 0;
+  e.Multiplexer = *Variable("TMUX", "") != '\0' || *Variable("STY", "") != '\0' ||
+                  std::strncmp(e.Term, "screen", 6) == 0 || std::strncmp(e.Term, "tmux", 4) == 0;
   environment = e;
 }
 

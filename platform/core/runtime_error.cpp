@@ -2,12 +2,12 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
-#include <execinfo.h>
 #include <fenv.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,13 +18,20 @@
 namespace viereck::platform {
 namespace {
 
+#if !defined(__GLIBC__)
+// Without glibc's control of the traps (musl in WebAssembly) there are none to turn on
+// or off: the system's own arithmetic is checked, not trapped.
+int fegetexcept() { return 0; }
+int fedisableexcept(int) { return 0; }
+int feenableexcept(int) { return 0; }
+#endif
+
 constexpr int kMaxHooks = 8;
 constinit ExitHook hooks[kMaxHooks] = {};
 constinit volatile sig_atomic_t hook_count = 0;
 constinit SuspendHook suspend_hooks[kMaxHooks] = {};
 constinit SuspendHook resume_hooks[kMaxHooks] = {};
 constinit volatile sig_atomic_t suspend_count = 0;
-constexpr int kTrappedFaults = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
 
 // The console line goes to standard output; when that cannot take it (the very
 // failure being reported, say), standard error gets it instead.
@@ -68,36 +75,29 @@ void DescribeAddress(void* address, char* out, size_t size) {
   std::snprintf(out, size, "%p", address);
 }
 
-// A fault inside the maths library (sqrtl of a negative number) is reported at the
-// system's own function that called it: the first frame, from the fault outward, that
-// lies in the module holding this code.
-void* OwnFaultingPlace(void* fault) {
-  void* frames[64];
-  int count = backtrace(frames, 64);
-  int start = 0;
-  for (int i = 0; i < count; ++i)
-    if (frames[i] == fault) start = i;
-  Dl_info self{};
-  if (dladdr(reinterpret_cast<void*>(&DescribeAddress), &self) == 0) return fault;
-  for (int i = start; i < count; ++i) {
-    Dl_info info{};
-    if (dladdr(frames[i], &info) != 0 && info.dli_fbase == self.dli_fbase && info.dli_sname != nullptr) {
-      // A return address points after the call; step back into it.
-      return i == start ? frames[i] : static_cast<char*>(frames[i]) - 1;
-    }
-  }
-  return fault;
-}
-
+// The system's own arithmetic does not trap; an integer division by zero does, on
+// processors that trap it, and so does floating point where foreign code turned the
+// traps on.
 void OnArithmeticFault(int, siginfo_t* info, void*) {
+#if defined(__i386__) || defined(__x86_64__)
   // The x87 unit still holds the pending exception; clear it before anything else
   // touches a floating-point register.
   __asm__ volatile("fnclex");
+#endif
   fedisableexcept(FE_ALL_EXCEPT);
   feclearexcept(FE_ALL_EXCEPT);
   char where[256];
-  DescribeAddress(OwnFaultingPlace(info->si_addr), where, sizeof where);
+  DescribeAddress(info->si_addr, where, sizeof where);
   RunError(FaultCode(info->si_code), where);
+}
+
+// The location of a check is the call in the function that made it: the return address,
+// stepped back into the call.
+[[noreturn]] void ArithmeticFault(int code, void* return_address) {
+  if (return_address == nullptr) RunError(code, "an arithmetic check");
+  char where[256];
+  DescribeAddress(static_cast<char*>(return_address) - 1, where, sizeof where);
+  RunError(code, where);
 }
 
 void OnInterrupt(int) { CtrlBreak(); }
@@ -231,8 +231,6 @@ void CtrlBreak() {
 }
 
 void InstallFaultTraps() {
-  feclearexcept(FE_ALL_EXCEPT);
-  feenableexcept(kTrappedFaults);
   struct sigaction action {};
   action.sa_sigaction = OnArithmeticFault;
   action.sa_flags = SA_SIGINFO | SA_NODEFER;
@@ -251,6 +249,35 @@ void InstallFaultTraps() {
   if (!IgnoredAtStart(SIGTSTP)) Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
 }
+
+// Out of line, so that the return address is in the function holding the operation.
+// WebAssembly has no return address to name a place by.
+#if defined(__EMSCRIPTEN__)
+#define VIERECK_CALLER nullptr
+#else
+#define VIERECK_CALLER __builtin_extract_return_addr(__builtin_return_address(0))
+#endif
+
+__attribute__((noinline)) Real Divide(Real x, Real y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) ArithmeticFault(205, VIERECK_CALLER);
+  if (y == 0) ArithmeticFault(x == 0 ? 207 : 200, VIERECK_CALLER);
+  Real quotient = x / y;
+  if (!std::isfinite(quotient)) ArithmeticFault(205, VIERECK_CALLER);
+  return quotient;
+}
+
+__attribute__((noinline)) Real SquareRoot(Real x) {
+  if (!std::isfinite(x)) ArithmeticFault(205, VIERECK_CALLER);
+  if (x < 0) ArithmeticFault(207, VIERECK_CALLER);
+  return std::sqrt(x);
+}
+
+__attribute__((noinline)) Real Checked(Real x) {
+  if (!std::isfinite(x)) ArithmeticFault(205, VIERECK_CALLER);
+  return x;
+}
+
+#undef VIERECK_CALLER
 
 QuietArithmetic::QuietArithmetic() : saved_(fegetexcept()) {
   if (saved_ != 0) fedisableexcept(FE_ALL_EXCEPT);

@@ -2,6 +2,8 @@
 // terminal and the screen back on every way out.
 #pragma once
 
+#include "platform/core/real.h"
+
 namespace viereck::platform {
 
 // Writes "Runtime error NNN at WHERE." on the console and ends with exit code NNN.
@@ -31,17 +33,28 @@ void RunExitHooks();
 using SuspendHook = void (*)();
 void AddSuspendHooks(SuspendHook suspend, SuspendHook resume);
 
-// Arithmetic faults stop the system: division by zero 200, overflow 205, invalid
-// operation 207 (the square root of a negative number among them). Also installs the
-// signal handlers: SIGINT is Ctrl-Break, SIGPIPE and SIGXFSZ become failed writes;
-// every other signal whose default action ends the process (SIGTERM, SIGHUP, SIGUSR1,
-// SIGALRM, SIGXCPU, SIGSEGV, ...) runs the exit hooks and then ends the process by that
-// same signal, so the parent sees the true cause; SIGTSTP and SIGCONT run the suspend
-// and resume hooks.
+// Installs the signal handlers: SIGINT is Ctrl-Break, SIGPIPE and SIGXFSZ become failed
+// writes; every other signal whose default action ends the process (SIGTERM, SIGHUP,
+// SIGUSR1, SIGALRM, SIGXCPU, SIGSEGV, ...) runs the exit hooks and then ends the process
+// by that same signal, so the parent sees the true cause; SIGTSTP and SIGCONT run the
+// suspend and resume hooks. An integer division by zero, where the processor traps it,
+// is runtime error 200.
 void InstallFaultTraps();
 
-// Suspends the arithmetic traps while foreign code (SDL, libpng, the C library's
-// number conversion) runs, and restores them with clear flags afterwards.
+// The arithmetic faults stop the system: division by zero 200, overflow 205, invalid
+// operation 207 (the square root of a negative number, 0 / 0). They are found by these
+// checks, not by the processor's traps, so that every processor stops at the same place
+// with the same number: aarch64 and WebAssembly do not trap. Each names the function
+// that called it as the location, as function+offset. The operands come from the fixed
+// corners and settings, and every operation that can overflow is checked where it
+// happens, so an operand that is not finite is an overflow before it (205).
+Real Divide(Real x, Real y);  // x / y
+Real SquareRoot(Real x);      // sqrt(x)
+Real Checked(Real x);         // x itself, the result of an operation that may overflow
+
+// Suspends the processor's arithmetic traps, should any be on, while foreign code (SDL,
+// libpng, the C library's number conversion) runs, and restores them with clear flags
+// afterwards. The system itself leaves them off.
 class QuietArithmetic {
  public:
   QuietArithmetic();

@@ -1,7 +1,8 @@
 // The picture drawn in the terminal itself, for SSH and consoles without a display, on
 // the alternate screen. The terminal is asked what it can show: where it speaks sixel
 // or the kitty graphics protocol the picture is the exact 640 by 480 pixels, at the
-// largest whole scale that fits, at the top left; elsewhere it is drawn in braille cells
+// largest whole scale that fits, at the top left (sixel a little smaller where that
+// still reads, else braille); elsewhere it is drawn in braille cells
 // (2 by 4 dots each, ASCII cells of 1 by 2 dots without a UTF-8 locale) in the palette's
 // colours, scaled down so that a dot is set where any of its pixels is, with the
 // picture's texts as the terminal's own characters. VIERECK_GRAPHICS=terminal:sixel,
@@ -59,6 +60,7 @@ struct PictureState {
   bool Utf8;
   ColorMode Colors;
   PictureKind Kind;
+  bool KindForced;   // terminal:sixel or terminal:kitty asked for by name
   int AreaX, AreaY;  // the text area in pixels as the terminal told it (0: not told)
   int KittyReduce;   // the reduction the kitty image was sent with (0: none sent)
   struct sigaction PreviousResize;
@@ -230,6 +232,7 @@ bool Open(std::string_view argument, DriverFailure& why) {
   terminal.Entered = 1;
   WriteAll(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
   terminal.Kind = ChooseKind(argument);
+  terminal.KindForced = !argument.empty();
   return true;
 }
 
@@ -248,16 +251,19 @@ void PresentCells(const Surface& screen, const TextArea& area) {
 // The room for pixels: the text area without its last row, where a terminal would
 // scroll an image that reaches it.
 void PixelRoom(const TextArea& area, int& x, int& y) {
-  x = area.PixelsX;
-  y = area.Rows > 1 ? area.PixelsY - area.PixelsY / area.Rows : area.PixelsY;
+  RoomForPixels(area.Columns, area.Rows, area.PixelsX, area.PixelsY, x, y);
 }
 
 void PresentSixel(const Surface& screen, const TextArea& area) {
   int room_x, room_y;
   PixelRoom(area, room_x, room_y);
   const int fit = FitScale(kScreenWidth, kScreenHeight, room_x, room_y);
+  if (fit < 0 && !terminal.KindForced && !SmallerPixelsReadable(room_x, room_y)) return PresentCells(screen, area);
   Put(terminal.Out, "\x1b[2J\x1b[1;1H");
-  EncodeSixel(ViewOf(screen), fit > 0 ? fit : 1, fit < 0 ? -fit : 1, terminal.Out);
+  if (fit > 0) return EncodeSixel(ViewOf(screen), fit, 1, terminal.Out);
+  int width, height;
+  FitSize(kScreenWidth, kScreenHeight, room_x, room_y, width, height);
+  EncodeSixelSized(ViewOf(screen), width, height, terminal.Out);
 }
 
 #if VIERECK_HAVE_PNG
@@ -274,12 +280,13 @@ void SendKittyImage(const Surface& screen, int reduce) {
   if (reduce == 1 && LoadPngLibrary(why)) {
     std::string png;
     if (EncodePng(screen, AddToPng, &png)) {
-      EncodeKittyPng(reinterpret_cast<const uint8_t*>(png.data()), png.size(), kImageId, terminal.Out);
+      EncodeKittyPng(reinterpret_cast<const uint8_t*>(png.data()), png.size(), kImageId, terminal.Out,
+                     Environment().Multiplexer);
       return;
     }
   }
 #endif
-  EncodeKittyImage(ViewOf(screen), reduce, kImageId, terminal.Out);
+  EncodeKittyImage(ViewOf(screen), reduce, kImageId, terminal.Out, Environment().Multiplexer);
 }
 
 void PresentKitty(const Surface& screen, const TextArea& area, bool redraw) {
@@ -287,10 +294,10 @@ void PresentKitty(const Surface& screen, const TextArea& area, bool redraw) {
   PixelRoom(area, room_x, room_y);
   const int fit = FitScale(kScreenWidth, kScreenHeight, room_x, room_y);
   const int reduce = fit < 0 ? -fit : 1;
-  if (terminal.KittyReduce != 0) EncodeKittyDelete(kImageId, true, terminal.Out);
+  if (terminal.KittyReduce != 0) EncodeKittyDelete(kImageId, true, terminal.Out, Environment().Multiplexer);
   Put(terminal.Out, "\x1b[2J\x1b[1;1H");
   if (redraw && reduce == terminal.KittyReduce) {
-    EncodeKittyPlace(kImageId, terminal.Out);  // the pixels are there: shown again
+    EncodeKittyPlace(kImageId, terminal.Out, Environment().Multiplexer);  // the pixels are there: shown again
   } else {
     SendKittyImage(screen, reduce);
     terminal.KittyReduce = reduce;
@@ -318,7 +325,7 @@ void Close(const Surface&) {
   RemoveInputSource(terminal.ResizeSource);
   terminal.ResizeSource = -1;
   if (terminal.Kind == PictureKind::Kitty && terminal.KittyReduce != 0) {
-    EncodeKittyDelete(kImageId, false, terminal.Out);
+    EncodeKittyDelete(kImageId, false, terminal.Out, Environment().Multiplexer);
     Flush(terminal.Out);
     terminal.KittyReduce = 0;
   }

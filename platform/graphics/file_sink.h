@@ -10,13 +10,15 @@
 
 namespace viereck::platform {
 
-// Opens `path` for writing, anew; on failure says why, naming the driver.
+// Opens `path` for writing, anew; on failure says why, naming the driver. The plot
+// file's own name is refused.
 int CreateDriverFile(const char* driver, std::string_view path, DriverFailure& why);
 // Writes everything to the driver's file, after what the console holds when the file
 // is standard output's own; false when the file cannot take it.
 bool WriteDriverFile(int fd, const char* bytes, std::size_t length);
 // After the driver has closed the file it wrote completely: puts it in place of the
-// old one. False when that fails.
+// old one. False when the new bytes could not be written; a picture that may not take
+// the old file's place is said on standard error, and the run goes on.
 bool PlaceDriverFile();
 
 }  // namespace viereck::platform

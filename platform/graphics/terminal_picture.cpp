@@ -102,27 +102,56 @@ void LayoutCells(int columns, int rows, bool braille, int width, int height, Cel
   }
 }
 
-void SampleCellRow(PixelView view, const CellLayout& layout, int row, Cell* cells) {
+namespace {
+
+// Marks in `masked` the pixels of pixel row `y` that a placed text's glyphs cover in the
+// text's colour; false when no text reaches the row.
+bool MaskTextRow(PixelView view, int y, const PlacedText* texts, int text_count, bool* masked) {
+  bool any = false;
+  for (int t = 0; t < text_count; ++t) {
+    const PlacedText& p = texts[t];
+    if (y < p.Y || y >= p.Y + kGlyphSize) continue;
+    if (!any) std::memset(masked, 0, static_cast<std::size_t>(view.Width));
+    any = true;
+    const uint8_t* pixels = view.Pixels + static_cast<std::ptrdiff_t>(y) * view.Stride;
+    for (int i = 0; i < p.Length; ++i) {
+      const uint8_t bits = GlyphRow(static_cast<unsigned char>(p.Chars[i]), y - p.Y);
+      for (int k = 0; k < kGlyphSize; ++k) {
+        const int x = p.X + i * kGlyphSize + k;
+        if ((bits & (0x80 >> k)) && x >= 0 && x < view.Width && pixels[x] == p.Color) masked[x] = true;
+      }
+    }
+  }
+  return any;
+}
+
+}  // namespace
+
+void SampleCellRow(PixelView view, const CellLayout& layout, int row, Cell* cells, const PlacedText* texts,
+                   int text_count) {
   static_assert(kMaxColumns * 16 * sizeof(uint16_t) <= 32 * 1024);
   uint16_t counts[kMaxColumns][16];
+  bool masked[kScreenWidth];
   const int cw = layout.CellWidth, ch = layout.CellHeight;
   std::memset(counts, 0, sizeof counts[0] * static_cast<std::size_t>(layout.Columns));
   for (int c = 0; c < layout.Columns; ++c) cells[c] = {0, 0};
   const int first_dot_row = row * ch;
+  const int width = view.Width < kScreenWidth ? view.Width : kScreenWidth;
   for (int y = layout.FirstYOfRow[row]; y < layout.FirstYOfRow[row + 1]; ++y) {
     const uint8_t* pixels = view.Pixels + static_cast<std::ptrdiff_t>(y) * view.Stride;
     const int j = layout.DotOfY[y] - first_dot_row;
+    const bool mask = MaskTextRow({view.Pixels, width, view.Height, view.Stride}, y, texts, text_count, masked);
     int x = 0;
-    for (; x < view.Width; x += 8) {
-      if (x + 8 <= view.Width) {  // most of the picture is black: eight pixels at once
+    for (; x < width; x += 8) {
+      if (x + 8 <= width) {  // most of the picture is black: eight pixels at once
         uint64_t word;
         std::memcpy(&word, pixels + x, sizeof word);
         if (word == 0) continue;
       }
-      const int end = x + 8 < view.Width ? x + 8 : view.Width;
+      const int end = x + 8 < width ? x + 8 : width;
       for (int px = x; px < end; ++px) {
         const uint8_t p = pixels[px];
-        if (p == 0) continue;
+        if (p == 0 || (mask && masked[px])) continue;
         const int dot = layout.DotOfX[px];
         const int column = dot / cw;  // cw is 1 or 2: a shift
         cells[column].Dots = static_cast<uint8_t>(cells[column].Dots | 1 << (j * cw + dot - column * cw));
@@ -160,16 +189,12 @@ int PlaceTexts(const CellLayout& layout, const PictureText* texts, int count, Pl
     while (first < last && text.Chars[first] == ' ') ++first;
     while (last > first && text.Chars[last - 1] == ' ') --last;
     int x = text.X + first * kGlyphSize;
-    int x_end = text.X + last * kGlyphSize - 1;
     // Characters cut off at the left edge are left out, as the device cuts them.
     while (first < last && x < 0) {
       ++first;
       x += kGlyphSize;
     }
     if (first == last || x >= width || text.Y + kGlyphSize <= 0 || text.Y >= height) continue;
-    if (x_end >= width) x_end = width - 1;
-    const int y_top = text.Y < 0 ? 0 : text.Y;
-    const int y_bottom = text.Y + kGlyphSize - 1 < height ? text.Y + kGlyphSize - 1 : height - 1;
     const int y_middle =
         text.Y + kGlyphSize / 2 < height ? (text.Y + kGlyphSize / 2 > 0 ? text.Y + kGlyphSize / 2 : 0) : height - 1;
     PlacedText p{};
@@ -178,10 +203,8 @@ int PlaceTexts(const CellLayout& layout, const PictureText* texts, int count, Pl
     p.Chars = text.Chars + first;
     p.Length = last - first;
     p.Color = text.Color;
-    p.BoxLeft = p.Column;
-    p.BoxRight = layout.DotOfX[x_end] / layout.CellWidth;
-    p.BoxTop = layout.DotOfY[y_top] / layout.CellHeight;
-    p.BoxBottom = layout.DotOfY[y_bottom] / layout.CellHeight;
+    p.X = x;
+    p.Y = text.Y;
     // Two texts on one row of cells (the caption's lines are closer than a cell is
     // tall in a small terminal): the later one goes down to the next free row.
     for (bool moved = true; moved && p.Row < layout.Rows;) {
@@ -203,19 +226,14 @@ int PlaceTexts(const CellLayout& layout, const PictureText* texts, int count, Pl
 void EncodeCells(PixelView view, const CellLayout& layout, const PlacedText* texts, int text_count, ColorMode colors,
                  Output& out) {
   Cell cells[kMaxColumns];
-  char shown[kMaxColumns];      // a text's character, or 0 for the cell's dots
+  char shown[kMaxColumns];      // a text's character (a blank too), or 0 for the cell's dots
   uint8_t tinted[kMaxColumns];  // its colour
   if (colors != ColorMode::None) Put(out, "\x1b[0;40m");
   Put(out, "\x1b[2J");
   int current = -1;
   for (int row = 0; row < layout.Rows; ++row) {
-    SampleCellRow(view, layout, row, cells);
+    SampleCellRow(view, layout, row, cells, texts, text_count);
     std::memset(shown, 0, static_cast<std::size_t>(layout.Columns));
-    for (int t = 0; t < text_count; ++t) {
-      const PlacedText& p = texts[t];
-      if (row >= p.BoxTop && row <= p.BoxBottom)
-        for (int c = p.BoxLeft; c <= p.BoxRight && c < layout.Columns; ++c) shown[c] = ' ';
-    }
     for (int t = 0; t < text_count; ++t) {
       const PlacedText& p = texts[t];
       if (row != p.Row) continue;
@@ -254,6 +272,22 @@ void EncodeCells(PixelView view, const CellLayout& layout, const PlacedText* tex
   if (colors != ColorMode::None) Put(out, "\x1b[0m");
 }
 
+bool SmallerPixelsReadable(int room_x, int room_y) {
+  int width, height;
+  FitSize(kScreenWidth, kScreenHeight, room_x, room_y, width, height);
+  // At 0.99 (xterm at 106 by 38 cells) the caption reads as at 1:1; at 0.9 a zero
+  // begins to read as an eight, at 0.62 (80 by 24 cells) most digits do
+  // (docs/terminal-80x24-sixel.png). Kept: at most one row and column in 16 merged.
+  return 16 * width >= 15 * kScreenWidth;
+}
+
+void RoomForPixels(int columns, int rows, int pixels_x, int pixels_y, int& x, int& y) {
+  x = y = 0;
+  if (columns < 1 || rows < 1 || pixels_x <= 0 || pixels_y <= 0) return;
+  x = pixels_x / columns * columns;
+  y = pixels_y / rows * (rows > 1 ? rows - 1 : 1);
+}
+
 int FitScale(int width, int height, int area_x, int area_y) {
   if (area_x <= 0 || area_y <= 0) return 1;
   const int sx = area_x / width, sy = area_y / height;
@@ -266,15 +300,35 @@ int FitScale(int width, int height, int area_x, int area_y) {
 
 namespace {
 
-// Output row `oy` of the view reduced by `reduce`: each pixel the commonest non-black
-// colour of its block, black where the block is all black.
-void ReducedRow(PixelView view, int reduce, int oy, int out_width, uint8_t* row) {
-  const int y0 = oy * reduce;
-  const int y1 = y0 + reduce < view.Height ? y0 + reduce : view.Height;
-  for (int ox = 0, x0 = 0; ox < out_width; ++ox, x0 += reduce) {
+// How a picture is made smaller: by whole steps (`Reduce` pixels a pixel each way), or
+// to `Width` by `Height` pixels where `Reduce` is 0.
+struct Shrink {
+  int Width, Height;
+  int Reduce;
+};
+
+// The source pixels [first, end) that output pixel `i` of `count` covers.
+void Block(int i, int count, int source, int reduce, int& first, int& end) {
+  if (reduce > 0) {
+    first = i * reduce;
+    end = first + reduce < source ? first + reduce : source;
+  } else {
+    first = i * source / count;
+    end = (i + 1) * source / count;
+  }
+}
+
+// Output row `oy` of the view made smaller: each pixel the commonest non-black colour of
+// its block, black only where the whole block is, so that a line or a letter's stroke
+// one pixel wide is never lost.
+void ReducedRow(PixelView view, Shrink shrink, int oy, uint8_t* row) {
+  int y0, y1;
+  Block(oy, shrink.Height, view.Height, shrink.Reduce, y0, y1);
+  for (int ox = 0; ox < shrink.Width; ++ox) {
+    int x0, x1;
+    Block(ox, shrink.Width, view.Width, shrink.Reduce, x0, x1);
     uint16_t counts[16] = {};
     bool any = false;
-    const int x1 = x0 + reduce < view.Width ? x0 + reduce : view.Width;
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) {
         const uint8_t p = view.Pixels[static_cast<std::ptrdiff_t>(y) * view.Stride + x] & 15;
@@ -304,11 +358,46 @@ int Percent(uint8_t v) { return (v * 100 + 127) / 255; }
 
 }  // namespace
 
+void FitSize(int width, int height, int area_x, int area_y, int& fitted_x, int& fitted_y) {
+  fitted_x = width;
+  fitted_y = height;
+  if (area_x <= 0 || area_y <= 0 || (width <= area_x && height <= area_y)) return;
+  if (width * area_y <= height * area_x) {  // the height decides
+    fitted_y = area_y;
+    fitted_x = width * area_y / height;
+  } else {
+    fitted_x = area_x;
+    fitted_y = height * area_x / width;
+  }
+  if (fitted_x < 1) fitted_x = 1;
+  if (fitted_y < 1) fitted_y = 1;
+}
+
+namespace {
+
+void EncodeSixelShrunk(PixelView view, int scale, Shrink shrink, Output& out);
+
+}  // namespace
+
 void EncodeSixel(PixelView view, int scale, int reduce, Output& out) {
-  if (scale < 1) scale = 1;
   if (reduce < 1) reduce = 1;
-  const int source_width = (view.Width + reduce - 1) / reduce;
-  const int source_height = (view.Height + reduce - 1) / reduce;
+  const Shrink shrink{(view.Width + reduce - 1) / reduce, (view.Height + reduce - 1) / reduce, reduce};
+  EncodeSixelShrunk(view, scale, shrink, out);
+}
+
+void EncodeSixelSized(PixelView view, int width, int height, Output& out) {
+  if (width > view.Width) width = view.Width;
+  if (height > view.Height) height = view.Height;
+  EncodeSixelShrunk(view, 1, {width < 1 ? 1 : width, height < 1 ? 1 : height, 0}, out);
+}
+
+namespace {
+
+void EncodeSixelShrunk(PixelView view, int scale, Shrink shrink, Output& out) {
+  if (scale < 1) scale = 1;
+  const bool reduced_rows = shrink.Width != view.Width || shrink.Height != view.Height;
+  const int source_width = shrink.Width;
+  const int source_height = shrink.Height;
   const int out_height = source_height * scale;
   // Pixel aspect 1:1, pixels without a sixel left as they are (every one is painted).
   Put(out, "\x1bP0;1;0q\"1;1;");
@@ -325,7 +414,7 @@ void EncodeSixel(PixelView view, int scale, int reduce, Output& out) {
     Put(out, ";");
     Put(out, Percent(kPalette[c].B));
   }
-  static uint8_t reduced[6][kScreenWidth];
+  uint8_t reduced[6][kScreenWidth];
   uint8_t bits[16][kScreenWidth];
   for (int band = 0; band * 6 < out_height; ++band) {
     bool present[16] = {};
@@ -333,8 +422,8 @@ void EncodeSixel(PixelView view, int scale, int reduce, Output& out) {
     for (int r = 0; r < 6 && band * 6 + r < out_height; ++r) {
       const int sy = (band * 6 + r) / scale;
       const uint8_t* row = view.Pixels + static_cast<std::ptrdiff_t>(sy) * view.Stride;
-      if (reduce > 1) {
-        ReducedRow(view, reduce, sy, source_width, reduced[r]);
+      if (reduced_rows) {
+        ReducedRow(view, shrink, sy, reduced[r]);
         row = reduced[r];
       }
       for (int x = 0; x < source_width && x < kScreenWidth; ++x) {
@@ -364,22 +453,26 @@ void EncodeSixel(PixelView view, int scale, int reduce, Output& out) {
   Put(out, "\x1b\\");
 }
 
-namespace {
-
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Collects raw bytes and writes them as base64 chunks of the kitty protocol; the
 // first chunk carries the image's keys.
 struct KittyChunks {
   Output* Out;
+  bool ThroughTmux;
   std::string_view Keys;
   uint8_t Raw[3072];  // 4096 base64 characters a chunk
   std::size_t Length;
   bool Started;
 };
 
+// An APC string's frame, plain or inside tmux's passthrough (a DCS string whose ESCs
+// are doubled).
+void StartApc(Output& out, bool through_tmux) { Put(out, through_tmux ? "\x1bPtmux;\x1b\x1b_G" : "\x1b_G"); }
+void EndApc(Output& out, bool through_tmux) { Put(out, through_tmux ? "\x1b\x1b\\\x1b\\" : "\x1b\\"); }
+
 void SendChunk(KittyChunks& k, bool last) {
-  Put(*k.Out, "\x1b_G");
+  StartApc(*k.Out, k.ThroughTmux);
   if (!k.Started) {
     Put(*k.Out, k.Keys);
     Put(*k.Out, ",");
@@ -397,7 +490,7 @@ void SendChunk(KittyChunks& k, bool last) {
     quad[3] = i + 2 < k.Length ? kBase64[v & 63] : '=';
     Put(*k.Out, std::string_view(quad, 4));
   }
-  Put(*k.Out, "\x1b\\");
+  EndApc(*k.Out, k.ThroughTmux);
   k.Length = 0;
 }
 
@@ -409,9 +502,10 @@ void AddPixel(KittyChunks& k, uint8_t color) {
   k.Raw[k.Length++] = c.B;
 }
 
-KittyChunks StartChunks(Output& out, const Output& keys) {
+KittyChunks StartChunks(Output& out, const Output& keys, bool through_tmux) {
   KittyChunks chunks;
   chunks.Out = &out;
+  chunks.ThroughTmux = through_tmux;
   chunks.Keys = std::string_view(keys.Data, keys.Length);
   chunks.Length = 0;
   chunks.Started = false;
@@ -420,7 +514,7 @@ KittyChunks StartChunks(Output& out, const Output& keys) {
 
 }  // namespace
 
-void EncodeKittyImage(PixelView view, int reduce, int id, Output& out) {
+void EncodeKittyImage(PixelView view, int reduce, int id, Output& out, bool through_tmux) {
   if (reduce < 1) reduce = 1;
   const int width = (view.Width + reduce - 1) / reduce;
   const int height = (view.Height + reduce - 1) / reduce;
@@ -435,12 +529,12 @@ void EncodeKittyImage(PixelView view, int reduce, int id, Output& out) {
   Put(k, ",i=");
   Put(k, id);
   Put(k, ",C=1,q=2");
-  KittyChunks chunks = StartChunks(out, k);
+  KittyChunks chunks = StartChunks(out, k, through_tmux);
   uint8_t row[kScreenWidth];
   for (int y = 0; y < height; ++y) {
     const uint8_t* pixels = view.Pixels + static_cast<std::ptrdiff_t>(y) * view.Stride;
     if (reduce > 1) {
-      ReducedRow(view, reduce, y, width, row);
+      ReducedRow(view, {width, height, reduce}, y, row);
       pixels = row;
     }
     for (int x = 0; x < width; ++x) AddPixel(chunks, pixels[x]);
@@ -448,14 +542,14 @@ void EncodeKittyImage(PixelView view, int reduce, int id, Output& out) {
   SendChunk(chunks, true);
 }
 
-void EncodeKittyPng(const uint8_t* png, std::size_t length, int id, Output& out) {
+void EncodeKittyPng(const uint8_t* png, std::size_t length, int id, Output& out, bool through_tmux) {
   // f=100: a PNG, its size read from the file itself.
   char keys[64];
   Output k{keys, sizeof keys, 0, nullptr};
   Put(k, "a=T,f=100,i=");
   Put(k, id);
   Put(k, ",C=1,q=2");
-  KittyChunks chunks = StartChunks(out, k);
+  KittyChunks chunks = StartChunks(out, k, through_tmux);
   for (std::size_t at = 0; at < length;) {
     if (chunks.Length == sizeof chunks.Raw) SendChunk(chunks, false);
     std::size_t n = std::min(length - at, sizeof chunks.Raw - chunks.Length);
@@ -466,16 +560,20 @@ void EncodeKittyPng(const uint8_t* png, std::size_t length, int id, Output& out)
   SendChunk(chunks, true);
 }
 
-void EncodeKittyPlace(int id, Output& out) {
-  Put(out, "\x1b_Ga=p,i=");
+void EncodeKittyPlace(int id, Output& out, bool through_tmux) {
+  StartApc(out, through_tmux);
+  Put(out, "a=p,i=");
   Put(out, id);
-  Put(out, ",C=1,q=2\x1b\\");
+  Put(out, ",C=1,q=2");
+  EndApc(out, through_tmux);
 }
 
-void EncodeKittyDelete(int id, bool keep_data, Output& out) {
-  Put(out, keep_data ? "\x1b_Ga=d,d=i,i=" : "\x1b_Ga=d,d=I,i=");
+void EncodeKittyDelete(int id, bool keep_data, Output& out, bool through_tmux) {
+  StartApc(out, through_tmux);
+  Put(out, keep_data ? "a=d,d=i,i=" : "a=d,d=I,i=");
   Put(out, id);
-  Put(out, ",q=2\x1b\\");
+  Put(out, ",q=2");
+  EndApc(out, through_tmux);
 }
 
 }  // namespace viereck::platform

@@ -10,6 +10,7 @@
 
 #include "platform/console/terminal.h"
 #include "platform/core/os_io.h"
+#include "platform/core/run_environment.h"
 
 namespace viereck::platform {
 namespace {
@@ -53,9 +54,9 @@ bool TakeCsi(const char* bytes, std::size_t length, TerminalReplies& replies) {
 
 }  // namespace
 
-std::size_t WriteQueries(char* into, std::size_t capacity, bool with_size) {
+std::size_t WriteQueries(char* into, std::size_t capacity, bool with_size, bool with_kitty) {
   // The kitty query: a one-pixel image that is only checked (a=q), never kept.
-  std::string_view kitty = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  std::string_view kitty = with_kitty ? "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" : "";
   std::string_view size = with_size ? "\x1b[14t\x1b[16t" : "";
   std::string_view attributes = "\x1b[c";
   std::size_t n = 0;
@@ -95,7 +96,7 @@ std::size_t TakeReplies(const char* bytes, std::size_t length, bool more_may_com
 
 std::size_t AskTerminal(int bound_ms, bool with_size, TerminalReplies& replies, char* other, std::size_t room) {
   char queries[96];
-  std::size_t n = WriteQueries(queries, sizeof queries, with_size);
+  std::size_t n = WriteQueries(queries, sizeof queries, with_size, !Environment().Multiplexer);
   if (!WriteAll(STDOUT_FILENO, queries, n)) return 0;
   const long long deadline = MonotonicMs() + bound_ms;
   char bytes[256];

@@ -16,8 +16,10 @@ struct TerminalReplies {
 };
 
 // The queries, the device attributes last: a terminal answers in order, so their answer
-// ends the wait. `with_size` adds the text area's and a cell's size in pixels.
-std::size_t WriteQueries(char* into, std::size_t capacity, bool with_size);
+// ends the wait. `with_size` adds the text area's and a cell's size in pixels;
+// `with_kitty` the kitty graphics query, an APC string that tmux and screen take as
+// the pane's title.
+std::size_t WriteQueries(char* into, std::size_t capacity, bool with_size, bool with_kitty = true);
 
 // Takes the answers out of `bytes`, read with the console's own tokenizer: what is no
 // answer is copied to `keys` (room for `length` bytes) in order; returns how many bytes

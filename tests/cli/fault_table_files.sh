@@ -4,6 +4,7 @@
 # that a failure or a signal must leave as it stood, ports that cannot be opened, and a
 # picture file's name that is too long. Exit code, last console line, and the files.
 set -u
+. "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1") golden=$(realpath "$2")
 . "$(dirname "$0")/lib.sh"
 plotfile=$(dirname "$bin")/viereck-plotfile
@@ -229,5 +230,89 @@ for kind in trace ${have_png:+png}; do
   VIERECK_GRAPHICS=$kind:$long row "$kind: a name of 4100 characters" 1 "$bgi" "$bin" </dev/null
   grep -q "^viereck: no graphics: $kind: the file name is too long (4100 characters, at most 4095)$" err.txt ||
     say "$kind: a name of 4100 characters: standard error '$(cut -c 1-120 err.txt)'"
+done
+# Folders of others. Another user (nobody) runs viereck on a picture file of root's in a
+# folder that takes no new file, and in a shared folder (/tmp's sticky bit) where it may
+# write root's file but not replace it: the finished picture is written into the old
+# file at the end, never earlier; a picture that cannot go anywhere is said, and the
+# report follows. Each row: exit code, the old file or the new picture, nothing left.
+as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+# picture_run KIND TARGET [ACTION]: runs as nobody with the keys from the test; ACTION
+# (INT, or a command) happens while the picture waits. Sets code.
+picture_run() {
+  mkfifo keys-nobody
+  VIERECK_GRAPHICS=$1:$2 TMPDIR=$work/nameless as_nobody timeout 30 "$bin" <keys-nobody >out.txt 2>err.txt &
+  local pid=$!
+  exec 5>keys-nobody
+  local run
+  until_true 'run=$(descendant "$pid" viereck)' || say "$1 as nobody: no run"
+  await_input_wait "$run" || say "$1 as nobody: the run did not come to its key"
+  case ${3:-} in
+    INT) kill -INT "$run" ;;
+    '') printf 'x' >&5 ;;
+    *) eval "$3"; printf 'x' >&5 ;;
+  esac
+  exec 5>&-
+  wait "$pid"
+  code=$?
+  rm keys-nobody
+}
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  chmod 755 "$work"
+  mkdir -m 1777 nameless
+  for picture in "${pictures[@]}"; do
+    kind=${picture%%:*} new=${picture#*:}
+    # A folder that takes no new file.
+    rm -rf closed && mkdir closed && printf 'the old %s\n' "$kind" >closed/p && chmod 666 closed/p && chmod 555 closed
+    cp closed/p old.copy
+    inode=$(stat -c %i closed/p)
+    picture_run "$kind" closed/p INT
+    [ "$code" = 255 ] || say "$kind in a closed folder, Ctrl-C while the picture waits: exit $code, want 255"
+    cmp -s closed/p old.copy || say "$kind in a closed folder, Ctrl-C: the old file changed ($(stat -c %s closed/p) bytes)"
+    [ -z "$(ls -A nameless)" ] || say "$kind in a closed folder, Ctrl-C: left '$(ls -A nameless)' in TMPDIR"
+    picture_run "$kind" closed/p
+    [ "$code" = 0 ] && [ "$(tail -c 400 out.txt | tr -d '\r' | tail -n 1)" = "$last" ] ||
+      say "$kind in a closed folder: exit $code, last line '$(tail -n 1 out.txt)'"
+    cmp -s closed/p "$new" || say "$kind in a closed folder: not the new picture"
+    [ "$(stat -c %i.%a closed/p)" = "$inode.666" ] || say "$kind in a closed folder: the file is not the old one, mode 666"
+    [ "$(ls -A closed)" = p ] || say "$kind in a closed folder: left '$(ls -A closed)'"
+
+    # A shared folder: the rename is refused, the picture goes into root's file.
+    rm -rf shared && mkdir -m 1777 shared && printf 'the old %s\n' "$kind" >shared/p && chmod 666 shared/p
+    cp shared/p old.copy
+    picture_run "$kind" shared/p
+    [ "$code" = 0 ] && [ "$(tail -c 400 out.txt | tr -d '\r' | tail -n 1)" = "$last" ] && [ ! -s err.txt ] ||
+      say "$kind over another's file in a shared folder: exit $code, last line '$(tail -n 1 out.txt)', '$(cat err.txt)'"
+    cmp -s shared/p "$new" && [ "$(stat -c %U shared/p)" = root ] ||
+      say "$kind over another's file in a shared folder: not the new picture in root's file"
+    [ "$(ls -A shared)" = p ] || say "$kind in a shared folder: left '$(ls -A shared)'"
+    # ... and when root's file is closed to others while the picture waits: said, and the report.
+    printf 'the old %s\n' "$kind" >shared/p
+    cp shared/p old.copy
+    picture_run "$kind" shared/p 'chmod 644 shared/p'
+    [ "$code" = 0 ] && [ "$(tail -c 400 out.txt | tr -d '\r' | tail -n 1)" = "$last" ] ||
+      say "$kind, another's file closed meanwhile: exit $code, last line '$(tail -n 1 out.txt)'"
+    [ "$(cat err.txt)" = "viereck: $kind: the picture cannot replace shared/p: Operation not permitted" ] ||
+      say "$kind, another's file closed meanwhile: standard error '$(cat err.txt)'"
+    cmp -s shared/p old.copy || say "$kind, another's file closed meanwhile: the old file changed"
+    [ "$(ls -A shared)" = p ] || say "$kind, another's file closed meanwhile: left '$(ls -A shared)'"
+    chmod 755 closed
+  done
+  chmod 700 "$work"
+else
+  echo "not root, or no setpriv: the rows of other users' folders are left out"
+  [ -n "${CI:-}" ] && fail=1
+fi
+
+# The plot file's own name (or a link to it) as the picture's target: the picture would
+# take the plot's place; it is refused, and said.
+for kind in trace ${have_png:+png}; do
+  for target in same.dat same-link; do
+    rm -f same.dat same-link && ln -s same.dat same-link
+    typed same.dat
+    VIERECK_GRAPHICS=$kind:$target row "$kind:$target, the plot file's name" 1 "$bgi" "$plotfile" <typed.txt
+    grep -qx "viereck: no graphics: $kind: cannot create $target: the plot is written to it; the picture needs a name of its own" err.txt ||
+      say "$kind:$target, the plot file's name: standard error '$(cat err.txt)'"
+  done
 done
 exit $fail

@@ -8,12 +8,20 @@ until_true() {
 }
 
 # waiting_for_input PID: the run sleeps in a wait for its keys (poll with a timeout other
-# than 0, or read), not in a test that returns at once.
+# than 0, or read), not in a test that returns at once. The call numbers are the
+# kernel's own, by `uname -m` (a program under qemu-user shows the host's calls). ppoll
+# (aarch64 has no poll, qemu-user waits with it) takes its timeout by address, so there
+# the process must be asleep in it: a timeout of 0 never sleeps.
 waiting_for_input() {
-  local call
-  call=$(cat "/proc/$1/syscall" 2>/dev/null) || return 1
+  local pid=$1 call state
+  call=$(cat "/proc/$pid/syscall" 2>/dev/null) || return 1
+  state=$(sed -E 's/^.*\) (.).*$/\1/' "/proc/$pid/stat" 2>/dev/null) || return 1
   set -- $call
-  { [ "$1" = 7 ] && [ "$4" != 0x0 ]; } || [ "$1" = 0 ]
+  case $(uname -m) in
+    x86_64) { [ "$1" = 7 ] && [ "$4" != 0x0 ]; } || { [ "$1" = 271 ] && [ "$state" = S ]; } || [ "$1" = 0 ] ;;
+    aarch64) { [ "$1" = 73 ] && [ "$state" = S ]; } || [ "$1" = 63 ] ;;
+    *) echo "waiting_for_input: no call numbers for $(uname -m)" >&2; return 1 ;;
+  esac
 }
 
 # await_input_wait PID: waits (10 s at most) until the run waits for its keys.

@@ -38,14 +38,20 @@ help=$out/help.out
 check "--help: standard error" "$(cat "$out/help.err")" ""
 check "--help: first line" "$(head -n 1 "$help")" "Usage: viereck [--help | --version]"
 for word in "any key" Enter Ctrl-C VIERECK_GRAPHICS auto window terminal png:FILE trace:FILE offscreen none \
-    "A build that plots" "BUILD OPTIONS in viereck(1)" "This build plots nothing." 101 207 255; do
+    "BUILD OPTIONS in" "viereck(1), viereck-plotfile(1), viereck-plot(1)" "This build plots nothing." 101 207 255; do
   grep -qF -- "$word" "$help" || { echo "FAIL: --help does not name '$word'"; fail=1; }
 done
 check "--help: lines over 79 columns" "$(awk 'length > 79' "$help")" ""
 check "--help: carriage returns or escapes" "$(tr -d -c '\r\033' <"$help" | wc -c)" 0
+grep -q "README" "$help" && { echo "FAIL: --help points at README.md, which the package does not ship"; fail=1; }
+# Each program says its own name.
 run plotfile_help 0 "$plotfile" --help
 grep -q "This build plots into a file whose name it asks for" "$out/plotfile_help.out" ||
   { echo "FAIL: the plotting build's --help does not say where it plots"; fail=1; }
+check "viereck-plotfile --help: first line" "$(head -n 1 "$out/plotfile_help.out")" \
+  "Usage: viereck-plotfile [--help | --version]"
+run plotfile_version 0 "$plotfile" --version
+check "viereck-plotfile --version" "$(cat "$out/plotfile_version.out")" "viereck-plotfile $version"
 
 # The first of the two options counts; any other argument is ignored.
 run first_wins 0 "$bin" --version --help

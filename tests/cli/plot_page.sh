@@ -8,7 +8,7 @@
 set -u
 bin=$1
 build=$(cd "$(dirname "$bin")/.." && pwd)
-plot=$build/plot/viereck-plot
+plot=$build/viereck-plot/viereck-plot
 [ -x "$plot" ] || { echo "viereck-plot not built (no cairo)"; exit 77; }
 for tool in python3 pdfinfo pdftoppm pdftotext qpdf rsvg-convert convert; do
   command -v "$tool" >/dev/null || { echo "$tool missing"; exit 77; }

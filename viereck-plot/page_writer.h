@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "plot/stream_reader.h"
+#include "viereck-plot/stream_reader.h"
 
 namespace viereck::plot {
 
@@ -16,9 +16,13 @@ enum class PageFormat { Pdf, Svg, Png };
 // By the file name's extension, in any case: .pdf, .svg, .png.
 std::optional<PageFormat> PageFormatOf(std::string_view path);
 
-// Writes the page to a temporary file beside `path` and renames it to `path` when it is
-// complete, so that `path` never holds half a page. `dpi` is the PNG's resolution.
+// Writes the page as a file that takes the name `path` only when complete, so that
+// `path` never holds half a page; a link at `path` keeps its place and the old page's
+// mode stays (platform/files/placed_file.h). `dpi` is the PNG's resolution.
 // False, with the reason in `error`, when the page could not be written.
 bool WritePage(const StreamReading& reading, const std::string& path, PageFormat format, int dpi, std::string& error);
+
+// The same page written to an open descriptor (standard output), as it is made.
+bool WritePageTo(const StreamReading& reading, int fd, PageFormat format, int dpi, std::string& error);
 
 }  // namespace viereck::plot

@@ -1,0 +1,209 @@
+// viereck-plot INPUT OUTPUT: a plot stream of viereck's plotting build as the A4 page a
+// PCL 5 printer would print, written as PDF, SVG or PNG by OUTPUT's extension, or to
+// standard output.
+#include <cairo.h>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files/placed_file.h"
+#include "viereck-plot/page_writer.h"
+#include "viereck-plot/stream_reader.h"
+
+namespace {
+
+// Exit codes.
+constexpr int kPageWritten = 0;
+constexpr int kStreamUnusable = 1;  // unreadable input or a stream that cannot be drawn
+constexpr int kUsage = 2;
+constexpr int kPageNotWritten = 3;    // no folder, no room on the disk or in memory
+constexpr int kPageWithWarnings = 4;  // page written, but parts of the stream were left out
+
+// A plot of viereck is a few kilobytes; this only keeps a wrong file from filling memory.
+constexpr size_t kLargestStream = size_t{256} << 20;
+
+const char kUsageText[] =
+    "usage: viereck-plot [--dpi N] [--format F] INPUT OUTPUT\n"
+    "  INPUT       a plot stream (HP-GL/2 inside PCL 5), or - for standard input\n"
+    "  OUTPUT      the A4 page: NAME.pdf, NAME.svg or NAME.png, or - for standard output\n"
+    "  --dpi N     resolution of a PNG page, 50 to 600 (default 254, 100 pixels per cm)\n"
+    "  --format F  pdf, svg or png, whatever OUTPUT's name (default for -: pdf)\n"
+    "  --version   the program's version\n";
+
+int Usage(const char* message) {
+  if (message) std::fprintf(stderr, "viereck-plot: %s\n", message);
+  std::fputs(kUsageText, stderr);
+  return kUsage;
+}
+
+// Text for standard output, checked to its end: a full disk is a failure, not a page.
+int Say(const char* text) {
+  std::fputs(text, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "viereck-plot: cannot write standard output: %s\n", std::strerror(errno));
+    return kPageNotWritten;
+  }
+  return kPageWritten;
+}
+
+// A closed standard descriptor would be the next one opened, the page's own file:
+// messages of the libraries would go into the page. Each gets /dev/null instead.
+void OpenStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+struct FreeBytes {
+  void operator()(char* p) const { std::free(p); }
+};
+using Bytes = std::unique_ptr<char, FreeBytes>;
+
+// The whole input in one block that grows in place where it can (a large block is
+// remapped, not copied), so that a long stream takes its own size in memory, once.
+bool ReadAll(int fd, Bytes& bytes, size_t& size) {
+  size_t capacity = size_t{1} << 16;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    capacity =
+        static_cast<size_t>(st.st_size) < kLargestStream ? static_cast<size_t>(st.st_size) + 1 : kLargestStream + 1;
+  size = 0;
+  bytes.reset(static_cast<char*>(std::malloc(capacity)));
+  if (!bytes) return errno = ENOMEM, false;
+  for (;;) {
+    if (size == capacity) {
+      if (size > kLargestStream) return errno = EFBIG, false;
+      const size_t grown = capacity * 2 < kLargestStream + 1 ? capacity * 2 : kLargestStream + 1;
+      char* p = static_cast<char*>(std::realloc(bytes.get(), grown));
+      if (p == nullptr) return errno = ENOMEM, false;
+      bytes.release();
+      bytes.reset(p);
+      capacity = grown;
+    }
+    const ssize_t n = read(fd, bytes.get() + size, capacity - size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return size <= kLargestStream || (errno = EFBIG, false);
+    size += static_cast<size_t>(n);
+    if (size > kLargestStream) return errno = EFBIG, false;
+  }
+}
+
+std::optional<viereck::plot::PageFormat> FormatNamed(std::string_view name) {
+  if (name == "pdf") return viereck::plot::PageFormat::Pdf;
+  if (name == "svg") return viereck::plot::PageFormat::Svg;
+  if (name == "png") return viereck::plot::PageFormat::Png;
+  return std::nullopt;
+}
+
+int Run(int argc, char** argv) {
+  int dpi = 254;
+  std::string input, output;
+  std::optional<viereck::plot::PageFormat> format;
+  int positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") return Say(kUsageText);
+    if (arg == "--version") return Say("viereck-plot " VIERECK_VERSION "\n");
+    if (arg == "--dpi") {
+      if (i + 1 >= argc) return Usage("--dpi needs a number");
+      char* end = nullptr;
+      const long v = std::strtol(argv[++i], &end, 10);
+      if (*argv[i] == '\0' || *end != '\0' || v < 50 || v > 600) return Usage("--dpi takes a number from 50 to 600");
+      dpi = static_cast<int>(v);
+    } else if (arg == "--format") {
+      if (i + 1 >= argc) return Usage("--format needs pdf, svg or png");
+      format = FormatNamed(argv[++i]);
+      if (!format) return Usage("--format takes pdf, svg or png");
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return Usage(("unknown option " + std::string(arg)).c_str());
+    } else if (positional == 0) {
+      input = arg;
+      ++positional;
+    } else if (positional == 1) {
+      output = arg;
+      ++positional;
+    } else {
+      return Usage("too many arguments");
+    }
+  }
+  if (positional != 2) return Usage(nullptr);
+  const bool to_stdout = output == "-";
+  if (!format) format = to_stdout ? viereck::plot::PageFormat::Pdf : viereck::plot::PageFormatOf(output);
+  if (!format) return Usage((output + ": the page is written as .pdf, .svg or .png").c_str());
+  if (to_stdout && isatty(1)) return Usage("standard output is a terminal: name a page file or pipe the page on");
+
+  const std::string shown = input == "-" ? "standard input" : input;
+  Bytes bytes;
+  size_t size = 0;
+  const int fd = input == "-" ? 0 : open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool read = fd >= 0 && ReadAll(fd, bytes, size);
+  const int read_errno = errno;
+  if (fd > 0) close(fd);
+  if (!read) {
+    std::fprintf(stderr, "viereck-plot: cannot read %s: %s\n", shown.c_str(), std::strerror(read_errno));
+    return read_errno == ENOMEM ? kPageNotWritten : kStreamUnusable;
+  }
+
+  viereck::plot::StreamReading reading = viereck::plot::ReadPlotStream(std::string_view(bytes.get(), size));
+  bytes.reset();  // the records hold what the page shows; the bytes are done with
+  for (const auto& w : reading.Warnings)
+    std::fprintf(stderr, "viereck-plot: %s: warning: %s\n", shown.c_str(), DescribeMessage(w).c_str());
+  if (reading.WarningCount > reading.Warnings.size())
+    std::fprintf(stderr, "viereck-plot: %s: %zu more warnings\n", shown.c_str(),
+                 reading.WarningCount - reading.Warnings.size());
+  if (reading.Failed) {
+    std::fprintf(stderr, "viereck-plot: %s: %s; no page written\n", shown.c_str(),
+                 DescribeMessage(reading.Error).c_str());
+    return kStreamUnusable;
+  }
+
+  std::string error;
+  const bool written = to_stdout ? viereck::plot::WritePageTo(reading, 1, *format, dpi, error)
+                                 : viereck::plot::WritePage(reading, output, *format, dpi, error);
+  if (!written) {
+    std::fprintf(stderr, "viereck-plot: cannot write %s: %s\n", to_stdout ? "standard output" : output.c_str(),
+                 error.c_str());
+    return kPageNotWritten;
+  }
+  return reading.WarningCount > 0 ? kPageWithWarnings : kPageWritten;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  OpenStandardDescriptors();
+  // Ctrl-C or a signal while the page is written leaves no temporary file; a file size
+  // limit is a failed write (exit 3), not the end of the process.
+  viereck::platform::DiscardOnTerminatingSignals();
+  int code;
+  try {
+    code = Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("viereck-plot: out of memory; no page written\n", stderr);
+    code = kPageNotWritten;
+  }
+  // One page per run: the font caches of cairo and fontconfig go with it, so that a
+  // leak checker sees only what the program itself leaves.
+  cairo_debug_reset_static_data();
+  FcFini();
+  return code;
+}
