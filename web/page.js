@@ -206,6 +206,24 @@
     keys.push([32]);
   });
   enterButton.addEventListener('click', () => keys.push([13]));
+  // A touch screen has no keys: a tap on the pane brings up the on-screen keyboard, whose
+  // typing comes as text, not as key presses, and goes to the program as typed.
+  const typing = $('tastatur');
+  pane.addEventListener('click', (event) => {
+    if (event.pointerType === 'touch' && run && !run.ended) typing.focus();
+  });
+  typing.addEventListener('beforeinput', (event) => {
+    event.preventDefault();
+    if (event.inputType === 'insertText' && event.data) keys.push(encoder.encode(event.data));
+    else if (event.inputType === 'deleteContentBackward') keys.push([127]);
+    else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') keys.push([13]);
+  });
+  typing.addEventListener('keydown', (event) => {
+    const text = sequences[event.key];
+    if (text === undefined || event.ctrlKey || event.altKey || event.metaKey) return;
+    event.preventDefault();
+    keys.push(encoder.encode(text));
+  });
 
   // The picture at the largest whole scale of device pixels that fits the window; below
   // one, a whole fraction.
@@ -243,10 +261,14 @@
         element.onerror = () => reject(new Error(`${name}.js fehlt`));
         document.head.append(element);
       });
+      // Compiled while it loads where the server names its type; else once loaded.
       const wasm = fetch(`${name}.wasm`).then((response) => {
         if (!response.ok) throw new Error(`${name}.wasm: ${response.status}`);
-        return response.arrayBuffer();
-      }).then((bytes) => WebAssembly.compile(bytes));
+        if (WebAssembly.compileStreaming && response.headers.get('Content-Type') === 'application/wasm') {
+          return WebAssembly.compileStreaming(response);
+        }
+        return response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+      });
       programs[name] = Promise.all([script, wasm]);
     }
     return programs[name];

@@ -92,13 +92,22 @@ class Browser {
     });
   }
 
-  // One command; to the page's session unless `browserLevel`.
+  // One command; to the page's session unless `browserLevel`. A page whose script never
+  // lets go answers nothing: after 30 s the command fails.
   send(method, params = {}, browserLevel = false) {
     const id = this.next++;
     const message = { id, method, params };
     if (this.session && !browserLevel && !method.startsWith('Target.')) message.sessionId = this.session;
     return new Promise((resolve, reject) => {
-      this.calls.set(id, { resolve, reject, method });
+      const timer = setTimeout(() => {
+        this.calls.delete(id);
+        reject(new Error(`${method}: no answer in 30 s (the page holds the browser?)`));
+      }, 30000);
+      const settle = (f) => (value) => {
+        clearTimeout(timer);
+        f(value);
+      };
+      this.calls.set(id, { resolve: settle(resolve), reject: settle(reject), method });
       this.child.stdio[3].write(JSON.stringify(message) + '\0');
     });
   }
@@ -124,12 +133,14 @@ class Browser {
     }
   }
 
+  // Asks the browser to end, and ends it after 5 s; the profile goes once its helper
+  // processes have let go of it.
   async close() {
-    this.child.kill('SIGTERM');
+    this.send('Browser.close', {}, true).catch(() => {});
     const timer = setTimeout(() => this.child.kill('SIGKILL'), 5000);
     await this.exited;
     clearTimeout(timer);
-    fs.rmSync(this.profile, { recursive: true, force: true });
+    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 
