@@ -68,7 +68,9 @@ constexpr const char* kPlottingBuild =
 // Writes the texts and flushes; a failed write (a full disk, a reader gone) is the
 // program's write error.
 int WriteOut(std::initializer_list<const char*> texts) {
+#ifdef SIGPIPE               // Windows has none: a write to a closed pipe fails there anyway
   signal(SIGPIPE, SIG_IGN);  // a reader gone early is a write error, not death by a signal
+#endif
   for (const char* text : texts) std::fputs(text, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fprintf(stderr, "viereck: cannot write to standard output: %s\n", std::strerror(errno));

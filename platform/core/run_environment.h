@@ -6,8 +6,8 @@ namespace viereck::platform {
 
 struct RunEnvironment {
   const char* Graphics;  // VIERECK_GRAPHICS; "" when unset
-  const char* Com1Path;  // VIERECK_COM1, else /dev/ttyS0
-  const char* Lpt1Path;  // VIERECK_LPT1, else /dev/lp0
+  const char* Com1Path;  // VIERECK_COM1, else kCom1Device
+  const char* Lpt1Path;  // VIERECK_LPT1, else kLpt1Device
   bool HasDisplay;       // DISPLAY or WAYLAND_DISPLAY set and not empty
   const char* Term;      // TERM; "" when unset
   bool Utf8;             // the locale (LC_ALL, LC_CTYPE or LANG, the first set) is UTF-8
@@ -16,9 +16,17 @@ struct RunEnvironment {
   bool Multiplexer;      // in tmux or screen: TMUX or STY set, or TERM screen* or tmux*
 };
 
+// The first serial and the first parallel port of the system.
+#if defined(_WIN32)
+inline constexpr const char* kCom1Device = "\\\\.\\COM1";
+inline constexpr const char* kLpt1Device = "\\\\.\\LPT1";
+#else
+inline constexpr const char* kCom1Device = "/dev/ttyS0";
+inline constexpr const char* kLpt1Device = "/dev/lp0";
+#endif
+
 // No variable set: auto graphics, the ports' usual devices, no terminal, no display.
-inline constexpr RunEnvironment kEmptyEnvironment = {"",    "/dev/ttyS0", "/dev/lp0", false, "",
-                                                     false, false,        false,      false};
+inline constexpr RunEnvironment kEmptyEnvironment = {"", kCom1Device, kLpt1Device, false, "", false, false, false, false};
 
 // Reads the variables; the program calls it first thing.
 void ReadRunEnvironment();

@@ -1,10 +1,9 @@
 // The PNG encoder: the five chunks written here, the image data compressed with
-// libdeflate where it is installed, else with zlib; either is opened with dlopen on first
+// libdeflate where it is installed, else with zlib; either is opened on first
 // use and called through a table of its entry points (the header gives their types, the
 // library of the same major version, its soname, the code), so that a run without a PNG
 // loads neither. libpng is not needed for this: it would only frame the chunks, and
 // loading it took about 90 us more than zlib alone.
-#include <dlfcn.h>
 #include <zlib.h>
 #if __has_include(<libdeflate.h>)
 #include <libdeflate.h>
@@ -18,13 +17,13 @@
 #include <cstring>
 
 #include "platform/core/runtime_error.h"
+#include "platform/core/shared_library.h"
 #include "png_encoder.h"
 
 namespace viereck::platform {
 namespace {
 
 static_assert(ZLIB_VER_MAJOR == 1);
-constexpr const char* kZlib = "libz.so.1";
 
 // The entry points used, by their library's names.
 #define VIERECK_ZLIB_CALLS(X) X(deflateInit2_) X(deflateTune) X(deflate) X(deflateEnd) X(crc32)
@@ -226,25 +225,28 @@ bool Encode(const Surface& screen, Output& out) {
   return true;
 }
 
-void* OpenQuietly(const char* soname) {
+void* OpenQuietly(const char* soname, DriverFailure& why) {
   QuietArithmetic quiet;
-  return dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  char reason[200] = "";
+  void* handle = OpenLibrary(soname, reason, sizeof reason);
+  if (handle == nullptr) Explain(why, "png: %s", reason);
+  return handle;
 }
 
 // Opens `soname` and fills `table`'s entry points; false, saying why in `why`, when the
 // library is not there or lacks one of them.
-#define VIERECK_CALL_LOOKUP(name)                                            \
-  table.name = reinterpret_cast<decltype(table.name)>(dlsym(handle, #name)); \
+#define VIERECK_CALL_LOOKUP(name)                                                   \
+  table.name = reinterpret_cast<decltype(table.name)>(LibraryEntry(handle, #name)); \
   if (table.name == nullptr && missing == nullptr) missing = #name;
 
 bool Open(const char* soname, ZLibrary& table, DriverFailure& why) {
-  void* handle = OpenQuietly(soname);
-  if (handle == nullptr) return Explain(why, "png: %s", dlerror()), false;
+  void* handle = OpenQuietly(soname, why);
+  if (handle == nullptr) return false;
   const char* missing = nullptr;
   VIERECK_ZLIB_CALLS(VIERECK_CALL_LOOKUP)
   if (missing != nullptr) {
     Explain(why, "png: %s lacks %s", soname, missing);
-    dlclose(handle);
+    CloseLibrary(handle);
     return false;
   }
   return table.Loaded = true;
@@ -252,13 +254,13 @@ bool Open(const char* soname, ZLibrary& table, DriverFailure& why) {
 
 #if VIERECK_HAVE_LIBDEFLATE
 bool Open(const char* soname, DeflateLibrary& table, DriverFailure& why) {
-  void* handle = OpenQuietly(soname);
-  if (handle == nullptr) return Explain(why, "png: %s", dlerror()), false;
+  void* handle = OpenQuietly(soname, why);
+  if (handle == nullptr) return false;
   const char* missing = nullptr;
   VIERECK_LIBDEFLATE_CALLS(VIERECK_CALL_LOOKUP)
   if (missing != nullptr) {
     Explain(why, "png: %s lacks %s", soname, missing);
-    dlclose(handle);
+    CloseLibrary(handle);
     return false;
   }
   return table.Loaded = true;
@@ -276,7 +278,7 @@ bool LoadPngLibrary(DriverFailure& why) {
   DriverFailure unused{};
   if (Open(kLibdeflate, deflater, unused)) return true;
 #endif
-  return Open(kZlib, zlib, why);
+  return Open(kZlibLibrary, zlib, why);
 }
 
 bool EncodePng(const Surface& screen, PngSink sink, void* context) {

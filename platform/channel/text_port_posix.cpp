@@ -1,0 +1,219 @@
+// The operating system's side of a text channel on POSIX systems: files, ports and
+// standard output through descriptors.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/console/console.h"
+#include "platform/core/run_environment.h"
+#include "text_channel.h"
+
+namespace viereck::platform {
+namespace {
+
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+constexpr int kDiskWriteError = 101;
+constexpr int kFileNotOpen = 103;
+constexpr int kDeviceNotReady = 152;
+constexpr int kDeviceWriteFault = 160;
+
+bool IsPort(TextTarget target) { return target == TextTarget::SerialPort || target == TextTarget::ParallelPort; }
+
+// A port that cannot be reached is not ready (no node, no driver, a FIFO nobody
+// reads); whatever else goes wrong on it is a write fault.
+int DeviceError(int errno_value) {
+  switch (errno_value) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case EAGAIN: return kDeviceNotReady;
+    default: return kDeviceWriteFault;
+  }
+}
+
+// A port that is there but cannot be opened (too many open files, a folder, no
+// access, a name too long) fails as a file's opening does.
+int PortOpenError(int errno_value) {
+  int number = DeviceError(errno_value);
+  return number == kDeviceNotReady ? number : OldPlatformError(errno_value, kDeviceWriteFault);
+}
+
+// Opens for writing without waiting for a reader or a carrier; writes afterwards wait
+// for the device as usual.
+int OpenWithoutWaiting(const char* path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  int status = fcntl(fd, F_GETFL);
+  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+// With O_CREAT a missing entry can only be on the way to the file: a folder. A FIFO
+// nobody reads, or a device node without its device, is not ready, as a port is.
+int FileOpenError(int errno_value, const char* name) {
+  if (errno_value == ENXIO || errno_value == ENODEV || errno_value == EAGAIN) return kDeviceNotReady;
+  if (errno_value != ENOENT) return OldPlatformError(errno_value, kAccessDenied);
+  const char* slash = std::strrchr(name, '/');
+  if (slash == nullptr) return kPathNotFound;
+  char folder[TextChannel::kNameCapacity + 1];
+  std::size_t length = std::max<std::size_t>(static_cast<std::size_t>(slash - name), 1);
+  std::memcpy(folder, name, length);
+  folder[length] = '\0';
+  struct stat info {};
+  if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) return kPathNotFound;
+  return OldPlatformError(ENOENT, kAccessDenied);
+}
+
+// The descriptors the channels hold on files and ports, so that another writer of the
+// run (a picture file) can tell that a name it was given is one of them.
+struct OpenFiles {
+  int Fd[8];
+  std::size_t Count;
+};
+constinit OpenFiles open_files = {};
+
+void NoteOpen(int fd) {
+  if (open_files.Count < sizeof open_files.Fd / sizeof open_files.Fd[0]) open_files.Fd[open_files.Count++] = fd;
+}
+
+void NoteClosed(int fd) {
+  for (std::size_t i = 0; i < open_files.Count; ++i)
+    if (open_files.Fd[i] == fd) {
+      open_files.Fd[i] = open_files.Fd[--open_files.Count];
+      return;
+    }
+}
+
+}  // namespace
+
+int OldPlatformError(int errno_value, int fallback) {
+  switch (errno_value) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return kAccessDenied;
+    case EBADF: return kInvalidHandle;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskWriteError;
+    default: return fallback;
+  }
+}
+
+bool SameFileAsStandardOutput(const char* path) {
+  struct stat out {
+  }, named{};
+  if (fstat(STDOUT_FILENO, &out) != 0 || stat(path, &named) != 0) return false;
+  return out.st_dev == named.st_dev && out.st_ino == named.st_ino;
+}
+
+bool WrittenByTextChannel(const char* path) {
+  struct stat named {};
+  if (stat(path, &named) != 0) return false;
+  for (std::size_t i = 0; i < open_files.Count; ++i) {
+    struct stat open_file {};
+    if (fstat(open_files.Fd[i], &open_file) == 0 && open_file.st_dev == named.st_dev &&
+        open_file.st_ino == named.st_ino)
+      return true;
+  }
+  return false;
+}
+
+int OsTextPort::Open(TextTarget target, const char* name) {
+  target_ = target;
+  fd_ = -1;
+  shares_output_ = false;
+  // A name for the file standard output already writes (/dev/stdout, or the file the
+  // output is redirected into) goes through standard output, at its offset: opened
+  // anew it would be emptied and overwritten by two writers.
+  if (target == TextTarget::File && SameFileAsStandardOutput(name)) target_ = target = TextTarget::StandardOutput;
+  switch (target) {
+    case TextTarget::StandardOutput: {
+      // A redirection into a file is written in blocks like a file.
+      struct stat info {};
+      takes_groups_ = fstat(STDOUT_FILENO, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
+      fd_ = STDOUT_FILENO;
+      shares_output_ = true;
+      return 0;
+    }
+    case TextTarget::SerialPort:
+    case TextTarget::ParallelPort: {
+      port_path_ = target == TextTarget::SerialPort ? Environment().Com1Path : Environment().Lpt1Path;
+      takes_groups_ = true;
+      return 0;
+    }
+    case TextTarget::File: break;
+  }
+  takes_groups_ = false;
+  // A FIFO typed as the name must not hold the run in open() until a reader comes.
+  int fd = OpenWithoutWaiting(name, O_CREAT | O_TRUNC);
+  if (fd < 0) return FileOpenError(errno, name);
+  fd_ = fd;
+  NoteOpen(fd);
+  return 0;
+}
+
+bool OsTextPort::TakesGroups() const { return takes_groups_; }
+
+int OsTextPort::Write(const char* bytes, std::size_t length) {
+  bool port = IsPort(target_);
+  if (port && fd_ < 0) {
+    // Without a reader a FIFO refuses at once instead of waiting; a serial line does
+    // not wait for its carrier. A port is never created: a missing node is a device
+    // that is not there. A plain file in its place holds the one stream of this run,
+    // unless it is standard output's file, which is written where it stands.
+    if (SameFileAsStandardOutput(port_path_)) {
+      fd_ = STDOUT_FILENO;
+      shares_output_ = true;
+    } else {
+      int fd = OpenWithoutWaiting(port_path_, O_TRUNC);
+      if (fd < 0) return PortOpenError(errno);
+      fd_ = fd;
+      NoteOpen(fd);
+    }
+  }
+  if (fd_ < 0) return kFileNotOpen;
+  // Standard output is shared with the console: what the console holds goes first.
+  if (shares_output_) ConsoleFlush();
+  while (length > 0) {
+    ssize_t n = ::write(fd_, bytes, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return port ? DeviceError(errno) : OldPlatformError(errno, kDiskWriteError);
+    }
+    if (n == 0) return port ? kDeviceWriteFault : kDiskWriteError;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+void OsTextPort::Close() {
+  // Standard output stays with the console.
+  if (fd_ >= 0 && !shares_output_) {
+    NoteClosed(fd_);
+    ::close(fd_);
+  }
+  fd_ = -1;
+  shares_output_ = false;
+}
+
+}  // namespace viereck::platform

@@ -1,0 +1,17 @@
+// Libraries opened while the program runs, only when a run needs them (zlib for a PNG).
+#pragma once
+
+#include <cstddef>
+
+namespace viereck::platform {
+
+// zlib's library under the system's name for it.
+extern const char* const kZlibLibrary;
+
+// Opens the library `name`; null, with the system's reason in `why`, when it cannot.
+void* OpenLibrary(const char* name, char* why, std::size_t why_size);
+// The entry point `name` of an open library; null when it has none.
+void* LibraryEntry(void* library, const char* name);
+void CloseLibrary(void* library);
+
+}  // namespace viereck::platform

@@ -1,0 +1,21 @@
+#include <dlfcn.h>
+
+#include <cstdio>
+
+#include "shared_library.h"
+
+namespace viereck::platform {
+
+const char* const kZlibLibrary = "libz.so.1";
+
+void* OpenLibrary(const char* name, char* why, std::size_t why_size) {
+  void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) std::snprintf(why, why_size, "%s", dlerror());
+  return handle;
+}
+
+void* LibraryEntry(void* library, const char* name) { return dlsym(library, name); }
+
+void CloseLibrary(void* library) { dlclose(library); }
+
+}  // namespace viereck::platform

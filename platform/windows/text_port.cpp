@@ -1,0 +1,216 @@
+// The operating system's side of a text channel on Windows: files and ports through
+// their handles. Windows keeps the old platform's error numbers (2 file not found, 3 path
+// not found, 4 too many open files, 5 access denied), so an opening's error is passed on
+// as the system gives it, the names of a bad path folded into 3.
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+
+#include "platform/channel/text_channel.h"
+#include "platform/console/console.h"
+#include "platform/core/run_environment.h"
+
+namespace viereck::platform {
+namespace {
+
+constexpr int kPathNotFound = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+constexpr int kDiskWriteError = 101;
+constexpr int kFileNotOpen = 103;
+constexpr int kDeviceNotReady = 152;
+constexpr int kDeviceWriteFault = 160;
+
+HANDLE StandardOutput() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+
+bool IsPort(TextTarget target) { return target == TextTarget::SerialPort || target == TextTarget::ParallelPort; }
+
+// The old platform's number for a failed opening of a file.
+int FileOpenError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_ACCESS_DENIED: return static_cast<int>(error);
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_DIRECTORY: return kPathNotFound;
+    case ERROR_NOT_READY:
+    case ERROR_PIPE_BUSY:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_BAD_UNIT: return kDeviceNotReady;
+    default: return kAccessDenied;
+  }
+}
+
+// A port that cannot be reached is not ready (no such device, or one in use); a port
+// that is there but refuses (no access, too many open files) fails as a file does.
+int PortOpenError(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_TOO_MANY_OPEN_FILES: return static_cast<int>(error);
+    default: return kDeviceNotReady;
+  }
+}
+
+int WriteError(DWORD error, bool port) {
+  if (port) return error == ERROR_NOT_READY || error == ERROR_DEV_NOT_EXIST ? kDeviceNotReady : kDeviceWriteFault;
+  switch (error) {
+    case ERROR_INVALID_HANDLE: return kInvalidHandle;
+    case ERROR_ACCESS_DENIED: return kAccessDenied;
+    default: return kDiskWriteError;  // a full disk, a closed pipe
+  }
+}
+
+// The file's number on its volume, asked of the file system itself: it needs no access
+// to the file, where the volume's serial number does.
+bool FileIndex(HANDLE handle, LONGLONG& index, LONGLONG& size) {
+  using Query = LONG(WINAPI*)(HANDLE, void*, void*, ULONG, ULONG);
+  static const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  constexpr ULONG kInternalInformation = 6, kStandardInformation = 5;
+  struct {
+    void* Pointer;
+    ULONG_PTR Information;
+  } status{};
+  LARGE_INTEGER internal{};
+  struct {
+    LARGE_INTEGER Allocation, End;
+    ULONG Links;
+    BOOLEAN DeletePending, Directory;
+  } standard{};
+  if (query == nullptr || query(handle, &status, &internal, sizeof internal, kInternalInformation) != 0 ||
+      query(handle, &status, &standard, sizeof standard, kStandardInformation) != 0)
+    return false;
+  index = internal.QuadPart;
+  size = standard.End.QuadPart;
+  return true;
+}
+
+// The volume's serial number and the file index name a file. Where a handle cannot tell
+// its volume (wine's handle of a redirection) the index and the length must agree.
+bool SameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION x{}, y{};
+  if (GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y))
+    return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+           x.nFileIndexLow == y.nFileIndexLow;
+  LONGLONG index_a = 0, index_b = 0, size_a = 0, size_b = 0;
+  return FileIndex(a, index_a, size_a) && FileIndex(b, index_b, size_b) && index_a == index_b && size_a == size_b;
+}
+
+}  // namespace
+
+int OldPlatformError(int errno_value, int fallback) {
+  switch (errno_value) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return kAccessDenied;
+    case EBADF: return kInvalidHandle;
+    case ENOSPC:
+    case EFBIG: return kDiskWriteError;
+    default: return fallback;
+  }
+}
+
+// The file index and the volume's serial number name a file on Windows; a file opened
+// only to be asked needs no access to its data.
+bool SameFileAsStandardOutput(const char* path) {
+  HANDLE out = StandardOutput();
+  if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) != FILE_TYPE_DISK) return false;
+  HANDLE named = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  bool same = SameFile(out, named);
+  CloseHandle(named);
+  return same;
+}
+
+int OsTextPort::Open(TextTarget target, const char* name) {
+  target_ = target;
+  fd_ = -1;
+  shares_output_ = false;
+  // A name for the file standard output already writes goes through standard output:
+  // opened anew it would be emptied and overwritten by two writers.
+  if (target == TextTarget::File && SameFileAsStandardOutput(name)) target_ = target = TextTarget::StandardOutput;
+  switch (target) {
+    case TextTarget::StandardOutput:
+      // A redirection into a file is written in blocks like a file.
+      takes_groups_ = GetFileType(StandardOutput()) != FILE_TYPE_DISK;
+      fd_ = 1;
+      shares_output_ = true;
+      return 0;
+    case TextTarget::SerialPort:
+    case TextTarget::ParallelPort:
+      port_path_ = target == TextTarget::SerialPort ? Environment().Com1Path : Environment().Lpt1Path;
+      takes_groups_ = true;
+      return 0;
+    case TextTarget::File: break;
+  }
+  takes_groups_ = false;
+  HANDLE file =
+      CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FileOpenError(GetLastError());
+  fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
+  if (fd_ < 0) {
+    CloseHandle(file);
+    return kTooManyOpenFiles;
+  }
+  return 0;
+}
+
+bool OsTextPort::TakesGroups() const { return takes_groups_; }
+
+int OsTextPort::Write(const char* bytes, std::size_t length) {
+  bool port = IsPort(target_);
+  if (port && fd_ < 0) {
+    // A port is never created: a missing device is one that is not there. A plain file
+    // in its place holds the one stream of this run, unless it is standard output's.
+    if (SameFileAsStandardOutput(port_path_)) {
+      fd_ = 1;
+      shares_output_ = true;
+    } else {
+      HANDLE device = CreateFileA(port_path_, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (device == INVALID_HANDLE_VALUE) return PortOpenError(GetLastError());
+      if (GetFileType(device) == FILE_TYPE_DISK) SetEndOfFile(device);
+      fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(device), 0);
+      if (fd_ < 0) {
+        CloseHandle(device);
+        return kTooManyOpenFiles;
+      }
+    }
+  }
+  if (fd_ < 0) return kFileNotOpen;
+  // Standard output is shared with the console: what the console holds goes first.
+  if (shares_output_) ConsoleFlush();
+  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  while (length > 0) {
+    DWORD written = 0;
+    DWORD chunk = length > 0x40000000 ? 0x40000000 : static_cast<DWORD>(length);
+    if (!WriteFile(handle, bytes, chunk, &written, nullptr)) return WriteError(GetLastError(), port);
+    if (written == 0) return port ? kDeviceWriteFault : kDiskWriteError;
+    bytes += written;
+    length -= written;
+  }
+  return 0;
+}
+
+void OsTextPort::Close() {
+  // Standard output stays with the console.
+  if (fd_ >= 0 && !shares_output_) _close(fd_);
+  fd_ = -1;
+  shares_output_ = false;
+}
+
+}  // namespace viereck::platform

@@ -1,0 +1,60 @@
+# Windows: the sources that speak POSIX give way to their Windows forms in this folder;
+# the rest of the platform is the same code. The window is drawn through GDI, always
+# there, so it needs no module of its own; PNG pictures load zlib1.dll when one is made.
+set(viereck_windows ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+
+# Replaces, in `target`'s sources, each POSIX source named by the pairs that follow.
+function(viereck_windows_sources target)
+  get_target_property(sources ${target} SOURCES)
+  set(pairs ${ARGN})
+  list(LENGTH pairs count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET pairs ${i} posix)
+    list(GET pairs ${j} windows)
+    list(FIND sources ${posix} at)
+    if(at LESS 0)
+      message(FATAL_ERROR "viereck: ${posix} is no source of ${target}")
+    endif()
+    list(REMOVE_AT sources ${at})
+    if(NOT windows STREQUAL "-")
+      list(APPEND sources ${viereck_windows}/${windows})
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${sources})
+endfunction()
+
+viereck_windows_sources(viereck_platform_core
+  core/os_io.cpp os_io.cpp
+  core/runtime_error.cpp runtime_error.cpp
+  core/shared_library_posix.cpp shared_library.cpp)
+viereck_windows_sources(viereck_platform_console
+  console/console.cpp console.cpp
+  console/raw_mode_posix.cpp raw_mode.cpp)
+target_sources(viereck_platform_console PRIVATE ${viereck_windows}/console_input.cpp)
+viereck_windows_sources(viereck_platform_channel
+  channel/text_port_posix.cpp text_port.cpp)
+viereck_windows_sources(viereck_platform_graphics
+  graphics/file_sink.cpp file_sink.cpp
+  graphics/driver_window.cpp window_gdi.cpp
+  graphics/driver_terminal.cpp driver_terminal.cpp
+  graphics/terminal_query.cpp -)
+target_sources(viereck_platform_graphics PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/graphics/driver_png.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/graphics/encoder_png.cpp)
+target_include_directories(viereck_platform_console PRIVATE ${viereck_windows})
+target_include_directories(viereck_platform_graphics PRIVATE ${viereck_windows})
+target_link_libraries(viereck_platform_graphics PRIVATE gdi32 user32)
+set(have_sdl2 0)
+set(have_png 1)
+message(STATUS "viereck: Windows: window through GDI, png driver with zlib1.dll loaded when a PNG is made")
+
+# zlib1.dll beside the programs, in the build tree as in the zip.
+find_file(VIERECK_ZLIB_DLL zlib1.dll PATHS /usr/${CMAKE_LIBRARY_ARCHITECTURE} ${CMAKE_FIND_ROOT_PATH}
+  PATH_SUFFIXES lib bin NO_DEFAULT_PATH)
+find_file(VIERECK_ZLIB_DLL zlib1.dll PATH_SUFFIXES lib bin)
+if(VIERECK_ZLIB_DLL)
+  file(COPY ${VIERECK_ZLIB_DLL} DESTINATION ${CMAKE_BINARY_DIR}/study)
+else()
+  message(STATUS "viereck: zlib1.dll not found (Debian: libz-mingw-w64-dev); png:FILE will say so at run time")
+endif()

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The Windows programs under wine, as a user meets them: the report, the trace and the
+# plot stream are the golden bytes (CR LF once, never CR CR LF), the PNG has the
+# reference picture's pixels, zlib1.dll is loaded for a PNG run only, the exit codes
+# are Linux's (1 without graphics, 2/3/5 for a plot file that cannot be opened, 255 for
+# Ctrl-Break), a plot file that is standard output's own goes through it, and the
+# window shows the exact picture at a whole scale and ends with a key or Alt-F4.
+# BIN: the folder of viereck.exe and viereck-plotfile.exe; GOLDEN: tests/golden;
+# PICTURE: a PNG of the picture as the Linux build makes it.
+set -u
+bin=$1 golden=$2 picture=$3
+wine=${VIERECK_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
+[ -x "$wine" ] || { echo "SKIP: no wine64"; exit 77; }
+for tool in compare convert; do command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }; done
+export WINEDEBUG=-all
+export WINEPREFIX=${WINEPREFIX:-$(cd "$bin/.." && pwd)/wine}
+unset DISPLAY WAYLAND_DISPLAY VIERECK_GRAPHICS
+fail=0
+say() { echo "FAIL: $*"; fail=1; }
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+viereck=$bin/viereck.exe plotfile=$bin/viereck-plotfile.exe
+# Every run has a bound: a hang is a failure, not a stuck suite.
+run() { timeout 120 "$wine" "$@"; }
+
+# The report, the trace, the plot stream and the PNG.
+VIERECK_GRAPHICS=trace:$work/run.trace run "$viereck" </dev/null >"$work/report.txt" 2>"$work/err"
+code=$?
+[ "$code" -eq 0 ] || say "the trace run exits $code: $(cat "$work/err")"
+cmp -s "$work/report.txt" "$golden/report.txt" || say "the report differs from the golden report"
+[ "$(grep -c $'\r\r' "$work/report.txt")" -eq 0 ] || say "a CR CR LF in the report"
+cmp -s "$work/run.trace" "$golden/run.trace" || say "the trace differs from the golden trace"
+printf '%s\r\n\r\n' "$work/run.hpgl" | VIERECK_GRAPHICS=offscreen run "$plotfile" >/dev/null 2>"$work/err" ||
+  say "the plotting run fails: $(cat "$work/err")"
+cmp -s "$work/run.hpgl" "$golden/run.hpgl" || say "the plot stream differs from the golden stream"
+VIERECK_GRAPHICS=png:$work/run.png run "$viereck" </dev/null >/dev/null 2>"$work/err" ||
+  say "the PNG run fails: $(cat "$work/err")"
+pixels=$(compare -metric AE "$work/run.png" "$picture" null: 2>&1)
+[ "$pixels" = 0 ] || say "the PNG differs from the picture in $pixels pixels"
+# zlib1.dll is loaded by name for a PNG, never imported. (Under wine user32 itself
+# imports zlib1, so a run's loaded modules cannot show it.)
+objdump=${VIERECK_OBJDUMP:-$(command -v x86_64-w64-mingw32-objdump || command -v objdump)}
+if [ -n "$objdump" ]; then
+  "$objdump" -p "$viereck" | grep -i 'DLL Name:' >"$work/imports"
+  grep -qi zlib "$work/imports" && say "viereck.exe imports zlib: $(tr '\n' ' ' <"$work/imports")"
+fi
+
+# Exit codes and last lines: graphics without a mode, plot files that cannot be opened.
+VIERECK_GRAPHICS=none run "$viereck" </dev/null >"$work/out" 2>/dev/null
+code=$?
+[ "$code" -eq 1 ] || say "no graphics: exit $code, want 1"
+[ "$(cat "$work/out")" = $'BGI Error: Graphics not initialized (use InitGraph)\r' ] || say "no graphics: '$(cat "$work/out")'"
+mkdir "$work/folder"
+while IFS='|' read -r name want; do
+  printf '%s\r\n\r\n' "$name" | VIERECK_GRAPHICS=offscreen run "$plotfile" >"$work/out" 2>/dev/null
+  code=$?
+  line=$(tail -c 200 "$work/out" | tr -d '\r' | tail -n 1)
+  [ "$code" -eq "$want" ] || say "plot file '$name': exit $code, want $want"
+  [ "$line" = "Runtime error $(printf '%03d' "$want") at SelectPlotChannel." ] || say "plot file '$name': '$line'"
+done <<EOF
+$work/no such folder/plot.plt|3
+$work/folder|5
+Q:\\plot.plt|2
+EOF
+
+# A typed name that is standard output's own file: the plot goes through standard
+# output, in order with the console's text, as an empty name sends it.
+printf '%s\r\n\r\n' "$work/same.txt" | VIERECK_GRAPHICS=offscreen run "$plotfile" >"$work/same.txt" 2>/dev/null
+printf '\r\n\r\n' | VIERECK_GRAPHICS=offscreen run "$plotfile" >"$work/empty.txt" 2>/dev/null
+if ! cmp -s <(sed "s|$work/same.txt||" "$work/same.txt") "$work/empty.txt"; then
+  say "a plot file that is standard output's own is not written through it"
+fi
+
+# Ctrl-Break while the report waits for Enter: "^C", exit 255. A key through the FIFO
+# ends the picture; the report's last line shows that the program waits for its line.
+mkfifo "$work/keys"
+VIERECK_GRAPHICS=offscreen run "$viereck" <"$work/keys" >"$work/out" 2>/dev/null &
+runner=$!
+pids+=("$runner")
+exec 7>"$work/keys"
+printf x >&7
+for _ in $(seq 400); do
+  grep -q 'Flaeche mit Dreiecken' "$work/out" && break
+  sleep 0.05
+done
+program=$(pgrep -n -f "^$viereck\$" || true)
+if [ -z "$program" ]; then
+  say "Ctrl-Break: the program is not there to be stopped"
+else
+  kill -INT "$program"
+fi
+wait "$runner"
+code=$?
+exec 7>&-
+[ "$code" -eq 255 ] || say "Ctrl-Break: exit $code, want 255"
+[ "$(tail -c 4 "$work/out" | od -An -c | tr -s ' ')" = " ^ C \r \n" ] || say "Ctrl-Break: no ^C line at the end"
+
+# The window, on a display of its own: the picture's exact pixels at a whole scale; a
+# key typed in it ends the picture, then Alt-F4 (closing) in a second run.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  pids+=($!)
+  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+  export DISPLAY=:$(cat "$work/display")
+  # A prefix of its own: the desktop of a wine session started without a display
+  # (the runs above, the unit tests) would take no windows.
+  export WINEPREFIX=$WINEPREFIX-window
+  for ending in x alt+F4; do
+    rm -f "$work/ready"
+    VIERECK_GRAPHICS=window run "$viereck" </dev/null >"$work/window.txt" 2>"$work/window.err" &
+    runner=$!
+    pids+=("$runner")
+    window=
+    for _ in $(seq 400); do
+      window=$(xdotool search --name '^Viereck$' 2>/dev/null | head -1)
+      [ -n "$window" ] && break
+      sleep 0.05
+    done
+    if [ -z "$window" ]; then
+      say "no window appeared: $(cat "$work/window.err")"
+      break
+    fi
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    scale=$((WIDTH / 640))
+    [ "$WIDTH" -eq $((640 * scale)) ] && [ "$HEIGHT" -eq $((480 * scale)) ] && [ "$scale" -ge 1 ] ||
+      say "the window is ${WIDTH}x$HEIGHT, no whole scale of 640x480"
+    convert "$picture" -scale "$((100 * scale))%" "$work/want.png"
+    # The picture is complete once the end mark's corner shows; then the shot must match.
+    pixels=
+    for _ in $(seq 100); do
+      import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$work/shot.png" 2>/dev/null
+      pixels=$(compare -metric AE "$work/shot.png" "$work/want.png" null: 2>&1)
+      [ "$pixels" = 0 ] && break
+      sleep 0.1
+    done
+    [ "$pixels" = 0 ] || say "the window's picture differs from the picture in $pixels pixels"
+    [ "$ending" = x ] && cp "$work/shot.png" "$work/window.png"
+    xdotool mousemove --sync $((X + 10)) $((Y + 10)) click 1 2>/dev/null
+    xdotool windowfocus "$window" 2>/dev/null
+    xdotool key --window "$window" "$ending" 2>/dev/null
+    code=timeout
+    for _ in $(seq 400); do
+      if ! kill -0 "$runner" 2>/dev/null; then
+        wait "$runner"
+        code=$?
+        break
+      fi
+      sleep 0.05
+    done
+    [ "$code" = 0 ] || say "the window ended by $ending: exit $code, want 0"
+    cmp -s "$work/window.txt" "$golden/report.txt" || say "the window ended by $ending: the report differs"
+  done
+else
+  echo "note: no Xvfb, xdotool or import: the window is not tested"
+fi
+
+[ "$fail" -eq 0 ] && echo "PASS: the Windows programs under wine"
+exit $fail
