@@ -12,6 +12,11 @@ set(CMAKE_CXX_COMPILER ${VIERECK_TRIPLET}-g++)
 # binutils' own strip knows only the host's objects; the package strips with this one.
 find_program(CMAKE_STRIP ${VIERECK_TRIPLET}-strip)
 
+# A product and a sum stay two roundings, as on x86-64: GCC would otherwise fuse them
+# into one multiply-add on aarch64 and change the last bits of double arithmetic.
+set(CMAKE_C_FLAGS_INIT -ffp-contract=off)
+set(CMAKE_CXX_FLAGS_INIT -ffp-contract=off)
+
 # The arm64 libraries live in the multiarch folders of the machine itself; the
 # compiler's own sysroot (/usr/aarch64-linux-gnu) holds the C library.
 set(CMAKE_FIND_ROOT_PATH /usr/${VIERECK_TRIPLET} /)
