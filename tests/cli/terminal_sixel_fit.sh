@@ -71,16 +71,22 @@ for oy in range(h):
 print(bad)
 PY
 
+# picture_done: a whole sixel (the queries' own ST does not count) or the braille caption.
+picture_done() {
+  python3 - "$work/bytes" <<'PY' 2>/dev/null
+import sys
+b = open(sys.argv[1], "rb").read()
+i = b.find(b"\x1bP0;1;0q")
+sys.exit(0 if (i >= 0 and b.find(b"\x1b\\", i) > 0) or b"Einheit entspricht" in b else 1)
+PY
+}
 # run GEOMETRY CHOICE: the program under script(1) in an xterm; waits for its picture.
 run() {
   rm -f "$work/bytes"
   xterm -ti vt340 -geometry "$1+0+0" -e script -qfec \
     "env -u DISPLAY LANG=C.UTF-8 VIERECK_GRAPHICS=$2 '$bin'" "$work/bytes" 2>/dev/null &
   term_pid=$!
-  for _ in $(seq 100); do
-    LC_ALL=C grep -qa -e $'\x1b\\\\' -e "Einheit entspricht" "$work/bytes" 2>/dev/null && break
-    sleep 0.1
-  done
+  for _ in $(seq 100); do picture_done && break; sleep 0.1; done
   window=$(xwininfo -root -tree | awk '/"xterm"/ {print $1; exit}')
 }
 # The sixel's size from its raster attributes, then the screenshot of the text area.
