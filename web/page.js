@@ -20,6 +20,7 @@
     if (text !== undefined) statusLine.textContent = text;
   };
 
+  const cursorMark = Object.assign(document.createElement('span'), { className: 'cursor' });
   // The console pane: what the program writes, as a terminal shows it (CR, LF,
   // Backspace, the clearing of the screen); its lines stay plain text in the page.
   const terminal = {
@@ -30,6 +31,8 @@
       this.escape = null;
       this.decoder = new TextDecoder();
       this.cursor = false;
+      this.rows = [];
+      pane.replaceChildren();
       this.show();
     },
     put(text) {
@@ -77,15 +80,22 @@
       this.pending = true;
       queueMicrotask(() => this.show());
     },
+    // One element a line, changed only when its line changes, so that a screen reader
+    // hears what is added, not the whole pane again.
     show() {
       this.pending = false;
-      const before = this.lines.slice(0, this.row);
-      const line = this.lines[this.row];
-      before.push(line.slice(0, this.column));
-      const after = [line.slice(this.column)].concat(this.lines.slice(this.row + 1));
-      const mark = document.createElement('span');
-      if (this.cursor) mark.className = 'cursor';
-      pane.replaceChildren(before.join('\n'), mark, after.join('\n'));
+      const last = this.lines.length - 1;
+      for (let i = 0; i <= last; i += 1) {
+        if (!this.rows[i]) this.rows[i] = pane.appendChild(document.createElement('span'));
+        const row = this.rows[i];
+        const text = this.lines[i] + (i < last ? '\n' : '');
+        const shown = this.cursor && i === this.row ? `${this.column} ${text}` : text;
+        if (row.shown === shown) continue;
+        row.shown = shown;
+        if (shown === text) row.textContent = text;
+        else row.replaceChildren(text.slice(0, this.column), cursorMark, text.slice(this.column));
+      }
+      while (this.rows.length > this.lines.length) this.rows.pop().remove();
       pane.scrollTop = pane.scrollHeight;
     },
   };

@@ -119,18 +119,35 @@ class Browser {
   // The value of a page expression (awaited when it is a promise).
   async evaluate(expression) {
     const result = await this.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
-    if (result.exceptionDetails) throw new Error(`${expression}: ${result.exceptionDetails.text}`);
+    if (result.exceptionDetails) {
+      const details = result.exceptionDetails;
+      throw new Error(`${expression}: ${details.exception ? details.exception.description : details.text}`);
+    }
     return result.result.value;
   }
 
-  // Waits until the page expression is true, `ms` at most.
+  // Waits until the page expression is true, `ms` at most. While a navigation replaces
+  // the document the expression may fail; that counts as not yet.
   async until(expression, what, ms = 20000) {
     const end = Date.now() + ms;
+    let failure = '';
     for (;;) {
-      if (await this.evaluate(expression)) return;
-      if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+      try {
+        if (await this.evaluate(expression)) return;
+      } catch (error) {
+        failure = ` (last: ${error.message})`;
+      }
+      if (Date.now() > end) throw new Error(`timed out waiting for ${what}${failure}`);
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
+  }
+
+  // Loads `url` and returns once the new document stands: the old one is marked, so
+  // that nothing after this reads the old one's state for the new one's.
+  async navigate(url) {
+    await this.evaluate('window.viereckVorher = true');
+    await this.send('Page.navigate', { url });
+    await this.until('document.documentElement !== null && window.viereckVorher === undefined', `the page ${url}`);
   }
 
   // Asks the browser to end, and ends it after 5 s; the profile goes once its helper

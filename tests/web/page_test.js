@@ -80,7 +80,7 @@ async function checkReport(browser, name) {
 async function open(browser, url, width, height, touch) {
   await browser.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: touch });
   await browser.send('Emulation.setTouchEmulationEnabled', { enabled: touch, maxTouchPoints: 1 });
-  await browser.send('Page.navigate', { url });
+  await browser.navigate(url);
 }
 
 // One test's steps; any step's fault is reported with the test's name, the rest goes on.

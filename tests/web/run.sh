@@ -21,6 +21,11 @@ check "node viereck: exit code" "$?" 0
 same "$out/report" "$golden/report.txt" "node viereck's report"
 check "node viereck: standard error" "$(cat "$out/stderr")" ""
 
+# Output to a file is no terminal, also with TERM set: auto draws in memory, as natively.
+TERM=xterm timeout 120 node "$web/study/viereck.js" </dev/null >"$out/report-term" 2>"$out/stderr-term"
+check "node viereck, TERM=xterm, auto: exit code" "$?" 0
+same "$out/report-term" "$golden/report.txt" "node viereck's report with TERM=xterm"
+
 (umask 027 && VIERECK_GRAPHICS=trace:"$out/run.trace" timeout 120 node "$web/study/viereck.js" </dev/null >/dev/null)
 check "node viereck, trace: exit code" "$?" 0
 same "$out/run.trace" "$golden/run.trace" "node viereck's trace"
@@ -49,5 +54,5 @@ check "a division by zero" "$(cat "$out/fault")" $'Runtime error 200 at an arith
 
 VIERECK_GRAPHICS=png:"$out/picture.png" "$native/study/viereck" </dev/null >/dev/null ||
   { echo "FAIL: the native viereck made no reference picture"; exit 1; }
-timeout 900 node "$here/page_test.js" "$web/web" "$golden" "$out/picture.png" $shots || fail=1
+timeout 900 node "$here/page_test.js" "$web/web" "$golden" "$out/picture.png" ${shots:+"$shots"} || fail=1
 exit $fail
