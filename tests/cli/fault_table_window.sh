@@ -63,9 +63,10 @@ await_window() {
 # is a round trip to the X server still going on, the picture perhaps not yet shown.
 in_key_wait() {
   local call
+  waiting_for_input "$1" || return 1
   call=$(cat "/proc/$1/syscall" 2>/dev/null) || return 1
   set -- $call
-  [ "$1" = 7 ] && [ $(($3)) -ge 3 ] && [ "$4" != 0x0 ]
+  [ $(($3)) -ge 3 ]  # poll's and ppoll's count of descriptors
 }
 # finish: waits for the run in the background to end (15 s at most, then it is killed);
 # its exit code in $code.
