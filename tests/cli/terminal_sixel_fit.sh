@@ -9,7 +9,7 @@
 # for by name, still draws the smaller pixels, whole again.
 set -u
 bin=$1
-for tool in Xvfb xterm import convert script python3 xwininfo; do
+for tool in Xvfb xterm import convert script python3 xdotool; do
   command -v $tool >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 fail=0
@@ -81,7 +81,7 @@ run() {
     LC_ALL=C grep -qa -e $'\x1b\\\\' -e "Einheit entspricht" "$work/bytes" 2>/dev/null && break
     sleep 0.1
   done
-  window=$(xwininfo -root -tree | awk '/"xterm"/ {print $1; exit}')
+  window=$(xdotool search --class xterm | head -1)
 }
 # The sixel's size from its raster attributes, then the screenshot of the text area.
 sixel_size() { LC_ALL=C grep -aoE $'\x1bP0;1;0q"1;1;[0-9]+;[0-9]+' "$work/bytes" | head -1 | sed 's/.*1;1;//; s/;/ /'; }
