@@ -13,6 +13,6 @@ void Close(const Surface&) {}
 
 }  // namespace
 
-const GraphDriver kTerminalDriver = {"terminal", Open, nullptr, 0, nullptr, nullptr, Close};
+const GraphDriver kTerminalDriver = {.Name = "terminal", .Open = Open, .Close = Close};
 
 }  // namespace viereck::platform
