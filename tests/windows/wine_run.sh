@@ -8,7 +8,7 @@
 # BIN: the folder of viereck.exe and viereck-plotfile.exe; GOLDEN: tests/golden;
 # PICTURE: a PNG of the picture as the Linux build makes it.
 set -u
-bin=$1 golden=$2 picture=$3
+bin=$(cd "$1" && pwd) golden=$2 picture=$3
 wine=${VIERECK_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 [ -x "$wine" ] || { echo "SKIP: no wine64"; exit 77; }
 for tool in compare convert; do command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }; done
