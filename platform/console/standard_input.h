@@ -20,7 +20,24 @@ long ReadStandardInput(char* into, std::size_t room);
 // cannot tell (a device such as /dev/zero).
 std::size_t StandardInputWaiting(std::size_t limit);
 
-// Standard output is a terminal (a console).
+// Waits at most `timeout_ms` until standard input has something or has ended; false
+// when the time ran out. For the terminal's answers, read before any other wait.
+bool AwaitStandardInput(int timeout_ms);
+
+// Standard input, standard output is a terminal (a console).
+bool StandardInputIsTerminal();
 bool StandardOutputIsTerminal();
+
+// The terminal's text area of standard output in cells, and in pixels where it tells
+// them (0 otherwise); false when it tells nothing.
+bool TerminalArea(int& columns, int& rows, int& pixels_x, int& pixels_y);
+
+// `resized` runs, perhaps inside a signal handler, whenever the terminal's size changes;
+// null stops that and puts back what was there before.
+void WatchTerminalSize(void (*resized)());
+
+// Throws away what standard output's terminal has not taken yet (the picture on the
+// way out). Async-signal-safe.
+void DropTerminalOutput();
 
 }  // namespace viereck::platform

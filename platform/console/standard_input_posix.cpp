@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,7 +30,55 @@ std::size_t StandardInputWaiting(std::size_t limit) {
   return n < limit ? n : limit;
 }
 
+bool AwaitStandardInput(int timeout_ms) {
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  int ready = poll(&fd, 1, timeout_ms);
+  return ready > 0 || (ready < 0 && errno == EINTR);  // a signal: the caller looks again
+}
+
+bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
+
+bool TerminalArea(int& columns, int& rows, int& pixels_x, int& pixels_y) {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+  columns = size.ws_col;
+  rows = size.ws_row;
+  pixels_x = size.ws_xpixel;
+  pixels_y = size.ws_ypixel;
+  return true;
+}
+
+namespace {
+
+struct SizeWatch {
+  void (*Resized)();
+  struct sigaction Previous;
+  bool Watching;
+};
+constinit SizeWatch size_watch = {};
+
+void OnResize(int) {
+  if (size_watch.Resized != nullptr) size_watch.Resized();
+}
+
+}  // namespace
+
+void WatchTerminalSize(void (*resized)()) {
+  size_watch.Resized = resized;
+  if (resized != nullptr && !size_watch.Watching) {
+    struct sigaction action {};
+    action.sa_handler = OnResize;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, &size_watch.Previous);
+    size_watch.Watching = true;
+  } else if (resized == nullptr && size_watch.Watching) {
+    sigaction(SIGWINCH, &size_watch.Previous, nullptr);
+    size_watch.Watching = false;
+  }
+}
+
+void DropTerminalOutput() { tcflush(STDOUT_FILENO, TCOFLUSH); }
 
 void GuardStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

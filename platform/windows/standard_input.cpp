@@ -44,6 +44,7 @@ struct InputState {
   char Buffer[kPipeCapacity];
   std::size_t Count;
   bool Ended;
+  void (*Resized)();  // told of a change of the console's size
 };
 constinit InputState input = {};
 
@@ -197,6 +198,7 @@ void DrainConsole() {
     DWORD got = 0;
     if (!ReadConsoleInputW(input.In, &record, 1, &got) || got == 0) return;
     if (record.EventType == KEY_EVENT) AddKey(record.Event.KeyEvent);
+    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT && input.Resized != nullptr) input.Resized();
   }
 }
 
@@ -236,7 +238,8 @@ bool TakeConsoleInput() {
   input.SavedInputMode = mode;
   // Ctrl-C stays the system's (processed input): it is Ctrl-Break, also while the
   // program computes. Keys come one by one, not echoed.
-  DWORD raw = (mode | ENABLE_PROCESSED_INPUT) & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+  DWORD raw = (mode | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT) &
+              ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
   if (!SetConsoleMode(input.In, raw | ENABLE_VIRTUAL_TERMINAL_INPUT)) SetConsoleMode(input.In, raw);
   input.InputModeSet = true;
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -307,6 +310,33 @@ std::size_t StandardInputWaiting(std::size_t limit) {
   }
   return limit;
 }
+
+bool AwaitStandardInput(int timeout_ms) {
+  HANDLE handle = reinterpret_cast<HANDLE>(StandardInputHandle());
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;  // ended: the read says so
+  return WaitForSingleObject(handle, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms)) == WAIT_OBJECT_0;
+}
+
+bool StandardInputIsTerminal() {
+  Classify();
+  return input.Kind == Source::Console;
+}
+
+// The console's window, in cells; a console tells no pixels.
+bool TerminalArea(int& columns, int& rows, int& pixels_x, int& pixels_y) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return false;
+  columns = info.srWindow.Right - info.srWindow.Left + 1;
+  rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  pixels_x = pixels_y = 0;
+  return columns > 0 && rows > 0;
+}
+
+// A console reports a change of its size among its input events.
+void WatchTerminalSize(void (*resized)()) { input.Resized = resized; }
+
+// What the console has been given, it has shown.
+void DropTerminalOutput() {}
 
 bool StandardOutputIsTerminal() {
   DWORD mode = 0;

@@ -40,9 +40,7 @@ viereck_windows_sources(viereck_platform_channel
   channel/text_port_posix.cpp text_port.cpp)
 target_link_libraries(viereck_platform_channel PRIVATE viereck_platform_files)
 viereck_windows_sources(viereck_platform_graphics
-  graphics/driver_window.cpp window_gdi.cpp
-  graphics/driver_terminal.cpp driver_terminal.cpp
-  graphics/terminal_query.cpp -)
+  graphics/driver_window.cpp window_gdi.cpp)
 target_sources(viereck_platform_graphics PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/graphics/driver_png.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/graphics/encoder_png.cpp)
 target_link_libraries(viereck_platform_graphics PRIVATE gdi32 user32)

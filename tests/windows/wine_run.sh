@@ -3,8 +3,9 @@
 # plot stream are the golden bytes (CR LF once, never CR CR LF), the PNG has the
 # reference picture's pixels, zlib1.dll is loaded for a PNG run only, the exit codes
 # are Linux's (1 without graphics, 2/3/5 for a plot file that cannot be opened, 255 for
-# Ctrl-Break), a plot file that is standard output's own goes through it, and the
-# window shows the exact picture at a whole scale and ends with a key or Alt-F4.
+# Ctrl-Break), a plot file that is standard output's own goes through it, the console
+# takes keys raw and Ctrl-C as Ctrl-Break, and the window shows the exact picture at a
+# whole scale and ends with a key or Alt-F4.
 # BIN: the folder of viereck.exe and viereck-plotfile.exe; GOLDEN: tests/golden;
 # PICTURE: a PNG of the picture as the Linux build makes it.
 set -u
@@ -19,8 +20,10 @@ fail=0
 say() { echo "FAIL: $*"; fail=1; }
 work=$(mktemp -d)
 pids=()
+socket=viereck-wine-$$
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  tmux -L "$socket" kill-server 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -99,6 +102,42 @@ code=$?
 exec 7>&-
 [ "$code" -eq 255 ] || say "Ctrl-Break: exit $code, want 255"
 [ "$(tail -c 4 "$work/out" | od -An -c | tr -s ' ')" = " ^ C \r \n" ] || say "Ctrl-Break: no ^C line at the end"
+
+# The console, as a terminal shows it (tmux): the picture drawn in it, a key typed there
+# ends it, the report follows and Enter ends the run; Ctrl-C typed there is Ctrl-Break.
+if command -v tmux >/dev/null; then
+  pane() { tmux -L "$socket" capture-pane -p -t run 2>/dev/null; }
+  await() {  # waits for text in the pane
+    for _ in $(seq 600); do
+      pane | grep -q "$1" && return 0
+      sleep 0.05
+    done
+    return 1
+  }
+  for row in 'x Enter|0' 'C-c|255'; do
+    keys=${row%|*} want=${row#*|}
+    rm -f "$work/code"
+    tmux -L "$socket" new-session -d -s run -x 100 -y 40 \
+      "env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all VIERECK_GRAPHICS=terminal:braille LANG=C.UTF-8 '$wine' '$viereck'; echo \$? >'$work/code'; sleep 60"
+    if ! await 'allgemeines Viereck'; then
+      say "console: no picture in the terminal: $(pane | head -5)"
+    else
+      key=${keys%% *}
+      tmux -L "$socket" send-keys -t run "$key"
+      if [ "$keys" != "$key" ]; then
+        await 'Flaeche mit Dreiecken' || say "console: no report after the key"
+        tmux -L "$socket" send-keys -t run "${keys#* }"
+      fi
+      for _ in $(seq 600); do [ -s "$work/code" ] && break; sleep 0.05; done
+      code=$(cat "$work/code" 2>/dev/null || echo none)
+      [ "$code" = "$want" ] || say "console: the keys $keys: exit $code, want $want"
+      [ "$want" != 255 ] || pane | grep -q '^^C' || say "console: Ctrl-C shows no ^C"
+    fi
+    tmux -L "$socket" kill-server 2>/dev/null
+  done
+else
+  echo "note: no tmux: the console is not tested"
+fi
 
 # The window, on a display of its own: the picture's exact pixels at a whole scale; a
 # key typed in it ends the picture, then Alt-F4 (closing) in a second run.
