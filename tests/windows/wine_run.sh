@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Windows programs under wine, as a user meets them: the report, the trace and the
 # plot stream are the golden bytes (CR LF once, never CR CR LF), the PNG has the
-# reference picture's pixels, zlib1.dll is loaded for a PNG run only, the exit codes
-# are Linux's (1 without graphics, 2/3/5 for a plot file that cannot be opened, 255 for
-# Ctrl-Break), a plot file that is standard output's own goes through it, the console
-# takes keys raw and Ctrl-C as Ctrl-Break, and the window shows the exact picture at a
-# whole scale and ends with a key or Alt-F4.
+# reference picture's pixels and zlib1.dll is not imported, the exit codes are Linux's
+# (1 without graphics, 2/3/5 for a plot file that cannot be opened, 255 for Ctrl-Break),
+# a plot file that is standard output's own goes through it, picture files are placed
+# whole (Ctrl-Break leaves the old file and nothing beside it), the console takes keys
+# raw and Ctrl-C typed there as Ctrl-Break, and the window shows the exact picture at a
+# whole scale and ends with a key or Alt-F4, Ctrl-C in it being Ctrl-Break.
 # BIN: the folder of viereck.exe and viereck-plotfile.exe; GOLDEN: tests/golden;
 # PICTURE: a PNG of the picture as the Linux build makes it.
 set -u
@@ -103,6 +104,36 @@ exec 7>&-
 [ "$code" -eq 255 ] || say "Ctrl-Break: exit $code, want 255"
 [ "$(tail -c 4 "$work/out" | od -An -c | tr -s ' ')" = " ^ C \r \n" ] || say "Ctrl-Break: no ^C line at the end"
 
+# Picture files placed whole: a PNG over an old file replaces it and leaves nothing
+# beside it; over a file that holds the same bytes the old file stays (its inode);
+# Ctrl-Break while the picture waits leaves the old file as it was and no temporary file.
+mkdir "$work/pictures"
+printf 'old picture' >"$work/pictures/p.png"
+VIERECK_GRAPHICS=png:$work/pictures/p.png run "$viereck" </dev/null >/dev/null 2>&1
+[ "$(compare -metric AE "$work/pictures/p.png" "$picture" null: 2>&1)" = 0 ] || say "the PNG did not replace the old file"
+[ "$(ls -A "$work/pictures")" = p.png ] || say "beside the PNG: $(ls -A "$work/pictures" | tr '\n' ' ')"
+inode=$(stat -c %i "$work/pictures/p.png")
+VIERECK_GRAPHICS=png:$work/pictures/p.png run "$viereck" </dev/null >/dev/null 2>&1
+[ "$(stat -c %i "$work/pictures/p.png")" = "$inode" ] || say "a PNG of the same bytes replaced the old file"
+printf 'old picture' >"$work/pictures/p.png"
+mkfifo "$work/png-keys"
+VIERECK_GRAPHICS=png:$work/pictures/p.png run "$viereck" <"$work/png-keys" >"$work/out" 2>/dev/null &
+runner=$!
+pids+=("$runner")
+exec 8>"$work/png-keys"
+for _ in $(seq 400); do
+  [ "$(ls -A "$work/pictures" | wc -l)" -gt 1 ] && break  # the temporary file is there
+  sleep 0.05
+done
+program=$(pgrep -n -f "^$viereck\$" || true)
+[ -n "$program" ] && kill -INT "$program"
+wait "$runner"
+code=$?
+exec 8>&-
+[ "$code" -eq 255 ] || say "Ctrl-Break during a PNG: exit $code, want 255"
+[ "$(cat "$work/pictures/p.png")" = 'old picture' ] || say "Ctrl-Break during a PNG changed the old file"
+[ "$(ls -A "$work/pictures")" = p.png ] || say "Ctrl-Break during a PNG left $(ls -A "$work/pictures" | tr '\n' ' ')"
+
 # The console, as a terminal shows it (tmux): the picture drawn in it, a key typed there
 # ends it, the report follows and Enter ends the run; Ctrl-C typed there is Ctrl-Break.
 if command -v tmux >/dev/null; then
@@ -149,7 +180,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
   # A prefix of its own: the desktop of a wine session started without a display
   # (the runs above, the unit tests) would take no windows.
   export WINEPREFIX=$WINEPREFIX-window
-  for ending in x alt+F4; do
+  for ending in x alt+F4 ctrl+c; do
     rm -f "$work/ready"
     VIERECK_GRAPHICS=window run "$viereck" </dev/null >"$work/window.txt" 2>"$work/window.err" &
     runner=$!
@@ -191,8 +222,13 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
       fi
       sleep 0.05
     done
-    [ "$code" = 0 ] || say "the window ended by $ending: exit $code, want 0"
-    cmp -s "$work/window.txt" "$golden/report.txt" || say "the window ended by $ending: the report differs"
+    if [ "$ending" = ctrl+c ]; then  # Ctrl-Break: "^C", exit 255, no report
+      [ "$code" = 255 ] || say "Ctrl-C in the window: exit $code, want 255"
+      [ "$(od -An -c "$work/window.txt" | tr -s ' ')" = " ^ C \r \n" ] || say "Ctrl-C in the window: no ^C alone"
+    else
+      [ "$code" = 0 ] || say "the window ended by $ending: exit $code, want 0"
+      cmp -s "$work/window.txt" "$golden/report.txt" || say "the window ended by $ending: the report differs"
+    fi
   done
 else
   echo "note: no Xvfb, xdotool or import: the window is not tested"
