@@ -42,7 +42,7 @@ async function main() {
     await browser.send('Network.setCacheDisabled', { cacheDisabled: true });
     await browser.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false });
     const load = async (server, done, value) => {
-      await browser.send('Page.navigate', { url: `http://127.0.0.1:${server.address().port}/` });
+      await browser.navigate(`http://127.0.0.1:${server.address().port}/`);
       await browser.until(done, 'the load', 30000);
       return browser.evaluate(value);
     };

@@ -171,6 +171,31 @@ TEST(SixelTest, RoomIsWholeCellsWithoutTheLastRow) {
   }
 }
 
+// Made smaller by a fraction, a one-pixel frame stays whole on every edge: a pixel is
+// ink where any pixel of its block is.
+TEST(SixelTest, SmallerBySomePixelsKeepsEveryLine) {
+  std::string s = Bytes([](Output& out) { EncodeSixelSized(kSmall.View(), 9, 5, out); });
+  EXPECT_NE(s.find("\"1;1;9;5"), std::string::npos);
+  const Art back = DecodeSixel(s, 9, 5);
+  for (int x = 0; x < 9; ++x) {
+    EXPECT_EQ(back.Pixels[static_cast<std::size_t>(x)], 15) << x;
+    EXPECT_EQ(back.Pixels[static_cast<std::size_t>(4 * 9 + x)], 15) << x;
+  }
+  for (int y = 0; y < 5; ++y) {
+    EXPECT_EQ(back.Pixels[static_cast<std::size_t>(y * 9)], 15) << y;
+    EXPECT_EQ(back.Pixels[static_cast<std::size_t>(y * 9 + 8)], 15) << y;
+  }
+  int fitted_x = 0, fitted_y = 0;
+  FitSize(640, 480, 636, 481, fitted_x, fitted_y);
+  EXPECT_EQ(fitted_x, 636);
+  EXPECT_EQ(fitted_y, 477);
+  FitSize(640, 480, 480, 299, fitted_x, fitted_y);
+  EXPECT_EQ(fitted_x, 398);
+  EXPECT_EQ(fitted_y, 299);
+  EXPECT_TRUE(SmallerPixelsReadable(636, 481));   // xterm 106x38
+  EXPECT_FALSE(SmallerPixelsReadable(480, 299));  // xterm 80x24: braille reads better
+}
+
 TEST(KittyTest, SmallImageGoldenBytes) {
   const Art art = Draw({"f2", "8."});
   std::string s = Bytes([&](Output& out) { EncodeKittyImage(art.View(), 1, 1, out); });

@@ -20,6 +20,7 @@
     if (text !== undefined) statusLine.textContent = text;
   };
 
+  const cursorMark = Object.assign(document.createElement('span'), { className: 'cursor' });
   // The console pane: what the program writes, as a terminal shows it (CR, LF,
   // Backspace, the clearing of the screen); its lines stay plain text in the page.
   const terminal = {
@@ -30,6 +31,8 @@
       this.escape = null;
       this.decoder = new TextDecoder();
       this.cursor = false;
+      this.rows = [];
+      pane.replaceChildren();
       this.show();
     },
     put(text) {
@@ -77,15 +80,22 @@
       this.pending = true;
       queueMicrotask(() => this.show());
     },
+    // One element a line, changed only when its line changes, so that a screen reader
+    // hears what is added, not the whole pane again.
     show() {
       this.pending = false;
-      const before = this.lines.slice(0, this.row);
-      const line = this.lines[this.row];
-      before.push(line.slice(0, this.column));
-      const after = [line.slice(this.column)].concat(this.lines.slice(this.row + 1));
-      const mark = document.createElement('span');
-      if (this.cursor) mark.className = 'cursor';
-      pane.replaceChildren(before.join('\n'), mark, after.join('\n'));
+      const last = this.lines.length - 1;
+      for (let i = 0; i <= last; i += 1) {
+        if (!this.rows[i]) this.rows[i] = pane.appendChild(document.createElement('span'));
+        const row = this.rows[i];
+        const text = this.lines[i] + (i < last ? '\n' : '');
+        const shown = this.cursor && i === this.row ? `${this.column} ${text}` : text;
+        if (row.shown === shown) continue;
+        row.shown = shown;
+        if (shown === text) row.textContent = text;
+        else row.replaceChildren(text.slice(0, this.column), cursorMark, text.slice(this.column));
+      }
+      while (this.rows.length > this.lines.length) this.rows.pop().remove();
       pane.scrollTop = pane.scrollHeight;
     },
   };
@@ -206,6 +216,24 @@
     keys.push([32]);
   });
   enterButton.addEventListener('click', () => keys.push([13]));
+  // A touch screen has no keys: a tap on the pane brings up the on-screen keyboard, whose
+  // typing comes as text, not as key presses, and goes to the program as typed.
+  const typing = $('tastatur');
+  pane.addEventListener('click', (event) => {
+    if (event.pointerType === 'touch' && run && !run.ended) typing.focus();
+  });
+  typing.addEventListener('beforeinput', (event) => {
+    event.preventDefault();
+    if (event.inputType === 'insertText' && event.data) keys.push(encoder.encode(event.data));
+    else if (event.inputType === 'deleteContentBackward') keys.push([127]);
+    else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') keys.push([13]);
+  });
+  typing.addEventListener('keydown', (event) => {
+    const text = sequences[event.key];
+    if (text === undefined || event.ctrlKey || event.altKey || event.metaKey) return;
+    event.preventDefault();
+    keys.push(encoder.encode(text));
+  });
 
   // The picture at the largest whole scale of device pixels that fits the window; below
   // one, a whole fraction.
@@ -243,10 +271,14 @@
         element.onerror = () => reject(new Error(`${name}.js fehlt`));
         document.head.append(element);
       });
+      // Compiled while it loads where the server names its type; else once loaded.
       const wasm = fetch(`${name}.wasm`).then((response) => {
         if (!response.ok) throw new Error(`${name}.wasm: ${response.status}`);
-        return response.arrayBuffer();
-      }).then((bytes) => WebAssembly.compile(bytes));
+        if (WebAssembly.compileStreaming && response.headers.get('Content-Type') === 'application/wasm') {
+          return WebAssembly.compileStreaming(response);
+        }
+        return response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+      });
       programs[name] = Promise.all([script, wasm]);
     }
     return programs[name];

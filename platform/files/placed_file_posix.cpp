@@ -205,6 +205,15 @@ bool CopyOver(int from, int to) {
   return ftruncate(to, at) == 0;
 }
 
+// Renames the temporary file over the target; no signal between the rename and the note
+// that the temporary name is no longer ours.
+bool Rename(Slot& slot) {
+  SignalsHeld held;
+  if (std::rename(slot.Temporary, slot.Final) != 0) return false;
+  slot.Pending = 0;
+  return true;
+}
+
 bool Fail(PlacedFile& file, int why) {
   Forget(file);
   errno = why;
@@ -287,8 +296,8 @@ PlaceResult PlaceFile(PlacedFile& file) {
       result = PlaceResult::Failed, why = errno;
     } else if (slot.Replaces && KeepUnchangedOld(slot.Final, fresh)) {
       // the old file stays; the new one goes below
-    } else if (std::rename(slot.Temporary, slot.Final) == 0) {
-      slot.Pending = 0;
+    } else if (Rename(slot)) {
+      // placed
     } else if (!slot.Replaces) {
       result = PlaceResult::Failed, why = errno;
     } else {

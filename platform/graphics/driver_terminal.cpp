@@ -1,7 +1,8 @@
 // The picture drawn in the terminal itself, for SSH and consoles without a display, on
 // the alternate screen. The terminal is asked what it can show: where it speaks sixel
 // or the kitty graphics protocol the picture is the exact 640 by 480 pixels, at the
-// largest whole scale that fits, at the top left; elsewhere it is drawn in braille cells
+// largest whole scale that fits, at the top left (sixel a little smaller where that
+// still reads, else braille); elsewhere it is drawn in braille cells
 // (2 by 4 dots each, ASCII cells of 1 by 2 dots without a UTF-8 locale) in the palette's
 // colours, scaled down so that a dot is set where any of its pixels is, with the
 // picture's texts as the terminal's own characters. VIERECK_GRAPHICS=terminal:sixel,
@@ -250,12 +251,12 @@ void PresentSixel(const Surface& screen, const TextArea& area) {
   int room_x, room_y;
   PixelRoom(area, room_x, room_y);
   const int fit = FitScale(kScreenWidth, kScreenHeight, room_x, room_y);
-  // Reduced, the picture's letters are blots: braille with the texts as characters reads
-  // better (docs/terminal-80x24-sixel.png against docs/terminal-80x24-braille.png),
-  // unless sixel was asked for by name.
-  if (fit < 0 && !terminal.KindForced) return PresentCells(screen, area);
+  if (fit < 0 && !terminal.KindForced && !SmallerPixelsReadable(room_x, room_y)) return PresentCells(screen, area);
   Put(terminal.Out, "\x1b[2J\x1b[1;1H");
-  EncodeSixel(ViewOf(screen), fit > 0 ? fit : 1, fit < 0 ? -fit : 1, terminal.Out);
+  if (fit > 0) return EncodeSixel(ViewOf(screen), fit, 1, terminal.Out);
+  int width, height;
+  FitSize(kScreenWidth, kScreenHeight, room_x, room_y, width, height);
+  EncodeSixelSized(ViewOf(screen), width, height, terminal.Out);
 }
 
 #if VIERECK_HAVE_PNG

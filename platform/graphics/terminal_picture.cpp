@@ -272,6 +272,15 @@ void EncodeCells(PixelView view, const CellLayout& layout, const PlacedText* tex
   if (colors != ColorMode::None) Put(out, "\x1b[0m");
 }
 
+bool SmallerPixelsReadable(int room_x, int room_y) {
+  int width, height;
+  FitSize(kScreenWidth, kScreenHeight, room_x, room_y, width, height);
+  // At 0.99 (xterm at 106 by 38 cells) the caption reads as at 1:1; at 0.9 a zero
+  // begins to read as an eight, at 0.62 (80 by 24 cells) most digits do
+  // (docs/terminal-80x24-sixel.png). Kept: at most one row and column in 16 merged.
+  return 16 * width >= 15 * kScreenWidth;
+}
+
 void RoomForPixels(int columns, int rows, int pixels_x, int pixels_y, int& x, int& y) {
   x = y = 0;
   if (columns < 1 || rows < 1 || pixels_x <= 0 || pixels_y <= 0) return;
@@ -291,15 +300,35 @@ int FitScale(int width, int height, int area_x, int area_y) {
 
 namespace {
 
-// Output row `oy` of the view reduced by `reduce`: each pixel the commonest non-black
-// colour of its block, black where the block is all black.
-void ReducedRow(PixelView view, int reduce, int oy, int out_width, uint8_t* row) {
-  const int y0 = oy * reduce;
-  const int y1 = y0 + reduce < view.Height ? y0 + reduce : view.Height;
-  for (int ox = 0, x0 = 0; ox < out_width; ++ox, x0 += reduce) {
+// How a picture is made smaller: by whole steps (`Reduce` pixels a pixel each way), or
+// to `Width` by `Height` pixels where `Reduce` is 0.
+struct Shrink {
+  int Width, Height;
+  int Reduce;
+};
+
+// The source pixels [first, end) that output pixel `i` of `count` covers.
+void Block(int i, int count, int source, int reduce, int& first, int& end) {
+  if (reduce > 0) {
+    first = i * reduce;
+    end = first + reduce < source ? first + reduce : source;
+  } else {
+    first = i * source / count;
+    end = (i + 1) * source / count;
+  }
+}
+
+// Output row `oy` of the view made smaller: each pixel the commonest non-black colour of
+// its block, black only where the whole block is, so that a line or a letter's stroke
+// one pixel wide is never lost.
+void ReducedRow(PixelView view, Shrink shrink, int oy, uint8_t* row) {
+  int y0, y1;
+  Block(oy, shrink.Height, view.Height, shrink.Reduce, y0, y1);
+  for (int ox = 0; ox < shrink.Width; ++ox) {
+    int x0, x1;
+    Block(ox, shrink.Width, view.Width, shrink.Reduce, x0, x1);
     uint16_t counts[16] = {};
     bool any = false;
-    const int x1 = x0 + reduce < view.Width ? x0 + reduce : view.Width;
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) {
         const uint8_t p = view.Pixels[static_cast<std::ptrdiff_t>(y) * view.Stride + x] & 15;
@@ -329,11 +358,46 @@ int Percent(uint8_t v) { return (v * 100 + 127) / 255; }
 
 }  // namespace
 
+void FitSize(int width, int height, int area_x, int area_y, int& fitted_x, int& fitted_y) {
+  fitted_x = width;
+  fitted_y = height;
+  if (area_x <= 0 || area_y <= 0 || (width <= area_x && height <= area_y)) return;
+  if (width * area_y <= height * area_x) {  // the height decides
+    fitted_y = area_y;
+    fitted_x = width * area_y / height;
+  } else {
+    fitted_x = area_x;
+    fitted_y = height * area_x / width;
+  }
+  if (fitted_x < 1) fitted_x = 1;
+  if (fitted_y < 1) fitted_y = 1;
+}
+
+namespace {
+
+void EncodeSixelShrunk(PixelView view, int scale, Shrink shrink, Output& out);
+
+}  // namespace
+
 void EncodeSixel(PixelView view, int scale, int reduce, Output& out) {
-  if (scale < 1) scale = 1;
   if (reduce < 1) reduce = 1;
-  const int source_width = (view.Width + reduce - 1) / reduce;
-  const int source_height = (view.Height + reduce - 1) / reduce;
+  const Shrink shrink{(view.Width + reduce - 1) / reduce, (view.Height + reduce - 1) / reduce, reduce};
+  EncodeSixelShrunk(view, scale, shrink, out);
+}
+
+void EncodeSixelSized(PixelView view, int width, int height, Output& out) {
+  if (width > view.Width) width = view.Width;
+  if (height > view.Height) height = view.Height;
+  EncodeSixelShrunk(view, 1, {width < 1 ? 1 : width, height < 1 ? 1 : height, 0}, out);
+}
+
+namespace {
+
+void EncodeSixelShrunk(PixelView view, int scale, Shrink shrink, Output& out) {
+  if (scale < 1) scale = 1;
+  const bool reduced_rows = shrink.Width != view.Width || shrink.Height != view.Height;
+  const int source_width = shrink.Width;
+  const int source_height = shrink.Height;
   const int out_height = source_height * scale;
   // Pixel aspect 1:1, pixels without a sixel left as they are (every one is painted).
   Put(out, "\x1bP0;1;0q\"1;1;");
@@ -358,8 +422,8 @@ void EncodeSixel(PixelView view, int scale, int reduce, Output& out) {
     for (int r = 0; r < 6 && band * 6 + r < out_height; ++r) {
       const int sy = (band * 6 + r) / scale;
       const uint8_t* row = view.Pixels + static_cast<std::ptrdiff_t>(sy) * view.Stride;
-      if (reduce > 1) {
-        ReducedRow(view, reduce, sy, source_width, reduced[r]);
+      if (reduced_rows) {
+        ReducedRow(view, shrink, sy, reduced[r]);
         row = reduced[r];
       }
       for (int x = 0; x < source_width && x < kScreenWidth; ++x) {
@@ -388,8 +452,6 @@ void EncodeSixel(PixelView view, int scale, int reduce, Output& out) {
   }
   Put(out, "\x1b\\");
 }
-
-namespace {
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -472,7 +534,7 @@ void EncodeKittyImage(PixelView view, int reduce, int id, Output& out, bool thro
   for (int y = 0; y < height; ++y) {
     const uint8_t* pixels = view.Pixels + static_cast<std::ptrdiff_t>(y) * view.Stride;
     if (reduce > 1) {
-      ReducedRow(view, reduce, y, width, row);
+      ReducedRow(view, {width, height, reduce}, y, row);
       pixels = row;
     }
     for (int x = 0; x < width; ++x) AddPixel(chunks, pixels[x]);

@@ -96,6 +96,20 @@ void EncodeCells(PixelView view, const CellLayout& layout, const PlacedText* tex
 // block), the 16-colour palette defined once, six-row bands, every pixel painted.
 void EncodeSixel(PixelView view, int scale, int reduce, Output& out);
 
+// The picture made smaller: each output pixel the commonest non-black colour of its
+// block of pixels, so that every line and every letter's stroke stays, to `width` by
+// `height` pixels (at most the view's).
+void EncodeSixelSized(PixelView view, int width, int height, Output& out);
+// The largest size of `width` by `height`'s shape within `area_x` by `area_y` pixels,
+// never larger than `width` by `height` (an unknown area, 0: that size).
+void FitSize(int width, int height, int area_x, int area_y, int& fitted_x, int& fitted_y);
+
+// Whether the picture made smaller to fit `room_x` by `room_y` pixels still reads: its
+// 8 by 8 letters keep their strokes apart only when few of their rows and columns merge.
+// Where it does not, the braille picture with the texts as characters reads better
+// (docs/terminal-80x24-braille.png).
+bool SmallerPixelsReadable(int room_x, int room_y);
+
 // The room for pixels in a text area of `columns` by `rows` cells that the terminal gives
 // as `pixels_x` by `pixels_y` (0: not known): whole cells, without the last row, where a
 // terminal would scroll an image that reaches it. A window's size report may count the

@@ -11,8 +11,6 @@
 namespace viereck::platform {
 namespace {
 
-constexpr char kEsc = 27;
-
 // An ESC [ ... sequence's numbers, at most 16 of them.
 struct Numbers {
   int Value[16];

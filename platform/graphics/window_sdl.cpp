@@ -1,6 +1,6 @@
 // The window module: a window "Viereck" that shows the 640 by 480 picture enlarged by
-// the largest whole factor that fits the display, and hands the keys typed in it to
-// the console with the terminal's codes.
+// the largest whole factor that fits the display, and gives the keys typed in it with
+// the PC's codes. The displays are probed before SDL starts (window_probe.cpp).
 
 // Before Xlib, whose Status macro would meet the key decoder's field of that name.
 #include "platform/console/terminal.h"
@@ -8,33 +8,28 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
 #include <setjmp.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "window_module.h"
+#include "window_probe.h"
 
 namespace {
+
+using viereck::window::ChooseDisplay;
+using viereck::window::DisplayAnswers;
+using viereck::window::DropProbeConnection;
+using viereck::window::xlib;
 
 constexpr int kWidth = viereck::platform::kScreenWidth;
 constexpr int kHeight = viereck::platform::kScreenHeight;
 
-// How long a display may take to answer a new connection before it counts as hung.
-constexpr int kAnswerMs = 2000;
 constexpr int kVideoTries = 4;  // SDL's start, 20 ms apart
 
 // Where the window stands. Once it is not Standing, SDL is not called again until Close.
@@ -81,86 +76,99 @@ void Lose(Condition why_state, const char* why) {
   window.Host->Lost(why);
 }
 
-// libX11, as SDL loads it: its error handlers are set here, so that no broken connection
-// or destroyed window ends the process inside the library.
-struct Xlib {
-  // The probe's connection: libxcb's, one round trip with the user's authorisation.
-  void* (*Connect)(const char*, int*);
-  int (*ConnectionHasError)(void*);
-  void (*Disconnect)(void*);
-  // A round trip on it, bounded: the display still answers.
-  xcb_get_input_focus_cookie_t (*GetInputFocus)(xcb_connection_t*);
-  int (*Flush)(xcb_connection_t*);
-  int (*FileDescriptor)(xcb_connection_t*);
-  int (*PollForReply)(xcb_connection_t*, unsigned int, void**, xcb_generic_error_t**);
-  XIOErrorHandler (*SetIOErrorHandler)(XIOErrorHandler);
-  void (*SetIOErrorExitHandler)(Display*, XIOErrorExitHandler, void*);  // libX11 1.8 on; may be null
-  XErrorHandler (*SetErrorHandler)(XErrorHandler);
-  int (*ConnectionFd)(Display*);  // XConnectionNumber
-};
-constinit Xlib xlib = {};
-
-bool LoadXlib() {
-  if (xlib.Connect != nullptr) return true;
-  void* handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  void* xcb = handle != nullptr ? dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL) : nullptr;
-  if (xcb == nullptr) return false;
-  xlib.Connect = reinterpret_cast<decltype(xlib.Connect)>(dlsym(xcb, "xcb_connect"));
-  xlib.ConnectionHasError = reinterpret_cast<decltype(xlib.ConnectionHasError)>(dlsym(xcb, "xcb_connection_has_error"));
-  xlib.Disconnect = reinterpret_cast<decltype(xlib.Disconnect)>(dlsym(xcb, "xcb_disconnect"));
-  xlib.GetInputFocus = reinterpret_cast<decltype(xlib.GetInputFocus)>(dlsym(xcb, "xcb_get_input_focus"));
-  xlib.Flush = reinterpret_cast<decltype(xlib.Flush)>(dlsym(xcb, "xcb_flush"));
-  xlib.FileDescriptor = reinterpret_cast<decltype(xlib.FileDescriptor)>(dlsym(xcb, "xcb_get_file_descriptor"));
-  xlib.PollForReply = reinterpret_cast<decltype(xlib.PollForReply)>(dlsym(xcb, "xcb_poll_for_reply"));
-  xlib.SetIOErrorHandler = reinterpret_cast<decltype(xlib.SetIOErrorHandler)>(dlsym(handle, "XSetIOErrorHandler"));
-  xlib.SetIOErrorExitHandler =
-      reinterpret_cast<decltype(xlib.SetIOErrorExitHandler)>(dlsym(handle, "XSetIOErrorExitHandler"));
-  xlib.SetErrorHandler = reinterpret_cast<decltype(xlib.SetErrorHandler)>(dlsym(handle, "XSetErrorHandler"));
-  xlib.ConnectionFd = reinterpret_cast<decltype(xlib.ConnectionFd)>(dlsym(handle, "XConnectionNumber"));
-  if (xlib.Connect == nullptr || xlib.ConnectionHasError == nullptr || xlib.Disconnect == nullptr ||
-      xlib.GetInputFocus == nullptr || xlib.Flush == nullptr || xlib.FileDescriptor == nullptr ||
-      xlib.PollForReply == nullptr || xlib.SetIOErrorHandler == nullptr || xlib.SetErrorHandler == nullptr) {
-    xlib = {};
-    return false;
-  }
-  return true;
-}
-
 constexpr char kBroke[] = "the connection to the X server broke";
-
-// Xlib's own handler prints and calls exit(1). Before the window stands, or with a
-// libX11 that cannot go on after a broken connection, the program stops as a window
-// that could not start; afterwards the handler returns and the exit handler below
-// lets the run go on.
-int OnIoError(Display* display) {
-  if (display == nullptr || display != window.XDisplay || xlib.SetIOErrorExitHandler == nullptr)
-    window.Host->StartFailed(window.XDisplay == nullptr
-                                 ? "window: the connection to the X server broke while the window started"
-                                 : "window: the connection to the X server broke");
-  return 0;
-}
+constexpr char kBrokeInStart[] = "the connection to the X server broke while the window started";
 
 // Where a call into SDL comes back to when the connection breaks inside it: SDL goes on
 // after a broken connection as if its requests had answered, and reads the null replies
-// (a killed server's last events, a focus change among them, end in a crash).
+// (a killed server's last events, a focus change among them, end in a crash). Only the
+// thin wrappers below set it, each around one call into SDL, so that only SDL's and
+// Xlib's C frames lie between; they are not entered again.
 jmp_buf escape;
 constinit bool guarded = false;
 
-void OnIoErrorExit(Display*, void*) {
-  Lose(Condition::Broken, kBroke);
+// Xlib's own handler prints and calls exit(1). Inside a guarded call the connection's
+// end is the window's (at the start too: `auto` then goes on without one); outside,
+// where only a broken start can come, the program stops as a window that could not
+// start.
+int OnIoError(Display*) {
+  if (Standing())
+    Lose(Condition::Broken, kBroke);
+  else
+    window.State = Condition::Broken;
   if (guarded) {
     guarded = false;
-    longjmp(escape, 1);  // only C frames of SDL and Xlib lie between; they are not entered again
+    longjmp(escape, 1);
   }
+  if (window.XDisplay == nullptr || xlib.SetIOErrorExitHandler == nullptr)
+    window.Host->StartFailed("window: the connection to the X server broke while the window started");
+  return 0;
 }
 
-// Runs `step`, which calls SDL for the standing window, so that a broken connection
-// leaves it at once.
-void Guard(void (*step)()) {
-  if (guarded) return step();
+// libX11 1.8 on: the exit handler may return, and SDL is not called again.
+void OnIoErrorExit(Display*, void*) {}
+
+// The calls into SDL that talk to the display, each guarded alone: false (or null) also
+// when the connection broke inside.
+bool InitVideo() {
+  if (setjmp(escape) != 0) return false;
+  guarded = true;
+  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  guarded = false;
+  return started;
+}
+
+bool UsableBounds(SDL_Rect* usable) {
+  if (setjmp(escape) != 0) return false;
+  guarded = true;
+  const bool known = SDL_GetDisplayUsableBounds(0, usable) == 0;
+  guarded = false;
+  return known;
+}
+
+SDL_Window* NewWindow(int width, int height) {
+  if (setjmp(escape) != 0) return nullptr;
+  guarded = true;
+  SDL_Window* made =
+      SDL_CreateWindow("Viereck", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+  guarded = false;
+  return made;
+}
+
+SDL_Surface* WindowSurface() {
+  if (setjmp(escape) != 0) return nullptr;
+  guarded = true;
+  SDL_Surface* surface = SDL_GetWindowSurface(window.Window);
+  guarded = false;
+  return surface;
+}
+
+void UpdateWindow() {
   if (setjmp(escape) != 0) return;
   guarded = true;
-  step();
+  SDL_UpdateWindowSurface(window.Window);
+  guarded = false;
+}
+
+bool NextEvent(SDL_Event* event) {
+  if (setjmp(escape) != 0) return false;
+  guarded = true;
+  const bool got = SDL_PollEvent(event) != 0;
+  guarded = false;
+  return got;
+}
+
+void DestroyWindow() {
+  if (setjmp(escape) != 0) return;
+  guarded = true;
+  SDL_DestroyWindow(window.Window);  // a window destroyed from outside: the failed requests end nothing
+  guarded = false;
+}
+
+void QuitSdl() {
+  if (setjmp(escape) != 0) return;
+  guarded = true;
+  SDL_Quit();
   guarded = false;
 }
 
@@ -173,152 +181,6 @@ int OnXError(Display*, XErrorEvent* error) {
   if (gone && window.XWindow != 0 && error->resourceid == window.XWindow)
     Lose(Condition::Lost, "the window was destroyed");
   return 0;
-}
-
-// One connection to the X server, in a thread of its own so that a server that accepts
-// but never answers (a stopped one) cannot hold the program: after kAnswerMs the thread
-// is left waiting and the display counts as hung.
-enum class Answer { Absent, Answers, Hung };
-
-// Set while a thread of an earlier try still waits for its server.
-constinit volatile bool probe_running = false;
-// The probe's connection, held while the window stands: SDL's own connection follows
-// at once (a server whose last client goes resets itself, as Xvfb under xvfb-run does,
-// and SDL's connection then waited some 40 ms), and before SDL takes the window down
-// it tells whether the display still answers.
-constinit std::atomic<void*> probe_connection = nullptr;
-
-void DropProbeConnection() {
-  if (void* connection = probe_connection.exchange(nullptr)) xlib.Disconnect(connection);
-}
-
-// One round trip on the probe's connection within kAnswerMs. A display that has stopped
-// answering (a stopped server, a stalled connection) would hold SDL's teardown for ever.
-bool DisplayAnswers() {
-  auto* connection = static_cast<xcb_connection_t*>(probe_connection.load());
-  if (connection == nullptr) return true;  // Wayland, or no probe: nothing to ask
-  const unsigned int sequence = xlib.GetInputFocus(connection).sequence;
-  if (xlib.Flush(connection) <= 0) return false;
-  const Uint32 start = SDL_GetTicks();
-  for (;;) {
-    void* reply = nullptr;
-    xcb_generic_error_t* error = nullptr;
-    if (xlib.PollForReply(connection, sequence, &reply, &error) != 0) {
-      std::free(reply);
-      std::free(error);
-      return true;
-    }
-    const int left = kAnswerMs - static_cast<int>(SDL_GetTicks() - start);
-    if (xlib.ConnectionHasError(connection) != 0 || left <= 0) return false;
-    pollfd ready{xlib.FileDescriptor(connection), POLLIN, 0};
-    poll(&ready, 1, left);
-  }
-}
-
-void* ProbeThread(void* argument) {
-  int done = static_cast<int>(reinterpret_cast<intptr_t>(argument));
-  // A busy server turns connections away while its queue of new ones is full; a few
-  // quick tries tell that from a server that is not there (63 ms at most).
-  char answer = 'n';
-  void* connection = nullptr;
-  for (int pause_ms = 1; pause_ms <= 32; pause_ms *= 2) {
-    connection = xlib.Connect(nullptr, nullptr);
-    if (xlib.ConnectionHasError(connection) == 0) {
-      answer = 'y';
-      break;
-    }
-    xlib.Disconnect(connection);
-    connection = nullptr;
-    timespec pause{0, pause_ms * 1000000L};
-    nanosleep(&pause, nullptr);
-  }
-  probe_connection.store(connection);
-  probe_running = false;
-  ssize_t n = send(done, &answer, 1, MSG_NOSIGNAL);  // nobody may be listening any more
-  (void)n;
-  close(done);
-  return nullptr;
-}
-
-Answer ProbeX() {
-  if (probe_running) return Answer::Hung;
-  int done[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, done) != 0) return Answer::Answers;  // try without a bound
-  pthread_t thread;
-  probe_running = true;
-  if (pthread_create(&thread, nullptr, ProbeThread, reinterpret_cast<void*>(static_cast<intptr_t>(done[1]))) != 0) {
-    probe_running = false;
-    close(done[0]);
-    close(done[1]);
-    return Answer::Answers;
-  }
-  pthread_detach(thread);
-  pollfd fd{done[0], POLLIN, 0};
-  int ready;
-  do ready = poll(&fd, 1, kAnswerMs);
-  while (ready < 0 && errno == EINTR);
-  char answer = 'h';
-  if (ready > 0 && recv(done[0], &answer, 1, 0) != 1) answer = 'h';
-  close(done[0]);
-  return answer == 'y' ? Answer::Answers : answer == 'n' ? Answer::Absent : Answer::Hung;
-}
-
-// The Wayland compositor, by its socket: a wl_display.sync must bring an answer. Done by
-// hand, since the client library talks on standard error when there is none.
-Answer ProbeWayland(const char* name) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const char* folder = SDL_getenv("XDG_RUNTIME_DIR");
-  int length = name[0] == '/' ? std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name)
-               : folder != nullptr && folder[0] == '/'
-                   ? std::snprintf(address.sun_path, sizeof address.sun_path, "%s/%s", folder, name)
-                   : -1;
-  if (length < 0 || static_cast<std::size_t>(length) >= sizeof address.sun_path) return Answer::Absent;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Answer::Absent;
-  Answer answer = Answer::Absent;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    // Object 1 (wl_display), request 0 (sync), 12 bytes, new callback object 2.
-    const uint32_t sync[3] = {1, (12u << 16) | 0u, 2};
-    answer = Answer::Hung;
-    if (send(fd, sync, sizeof sync, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof sync)) {
-      pollfd ready{fd, POLLIN, 0};
-      int n;
-      do n = poll(&ready, 1, kAnswerMs);
-      while (n < 0 && errno == EINTR);
-      char reply[64];
-      if (n > 0) answer = recv(fd, reply, sizeof reply, 0) > 0 ? Answer::Answers : Answer::Absent;
-    }
-  }
-  close(fd);
-  return answer;
-}
-
-// Which of the displays named in the environment answer: the SDL video driver to use,
-// or false and why none.
-bool ChooseDisplay(char* why, std::size_t why_size, bool* tell) {
-  const char* x11 = SDL_getenv("DISPLAY");
-  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-  bool has_x11 = x11 != nullptr && *x11 != '\0', has_wayland = wayland != nullptr && *wayland != '\0';
-  Answer x = Answer::Absent, w = Answer::Absent;
-  if (has_x11) x = LoadXlib() ? ProbeX() : Answer::Answers;  // without libX11 SDL finds no X either
-  if (has_wayland) w = ProbeWayland(wayland);
-  if (x == Answer::Answers && w != Answer::Answers) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (w == Answer::Answers && x != Answer::Answers) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
-  if (x == Answer::Answers || w == Answer::Answers) return true;
-  if (x == Answer::Hung || w == Answer::Hung) {
-    *tell = true;
-    std::snprintf(why, why_size, "window: the display %s%s does not answer (waited %d s)",
-                  x == Answer::Hung ? "DISPLAY=" : "WAYLAND_DISPLAY=", x == Answer::Hung ? x11 : wayland,
-                  kAnswerMs / 1000);
-    return false;
-  }
-  int n = std::snprintf(why, why_size, "window: no display:");
-  if (has_x11 && n >= 0 && static_cast<std::size_t>(n) < why_size)
-    n += std::snprintf(why + n, why_size - n, " DISPLAY=%s lets no window in", x11);
-  if (has_wayland && n >= 0 && static_cast<std::size_t>(n) < why_size)
-    n += std::snprintf(why + n, why_size - n, "%s WAYLAND_DISPLAY=%s names no compositor", has_x11 ? "," : "", wayland);
-  return false;
 }
 
 // Where no session bus runs (over SSH, under Xvfb) libdbus starts one for SDL's input
@@ -338,9 +200,10 @@ void NoSessionBusToStart() {
 }
 
 // All of SDL ends with the window, and the probe's connection; a later window starts
-// both anew.
+// both anew. After a broken connection SDL is left as it is.
 void EndSdl() {
-  SDL_Quit();
+  if (window.State != Condition::Broken) QuitSdl();
+  if (window.State == Condition::Broken) window.State = Condition::Abandoned;
   DropProbeConnection();
 }
 
@@ -372,8 +235,8 @@ void ScaleRows(int scale_given, SDL_Surface* target, int left, int top, const Ui
 
 void Draw() {
   if (!Standing()) return;
-  SDL_Surface* target = SDL_GetWindowSurface(window.Window);
-  if (target == nullptr) return;
+  SDL_Surface* target = WindowSurface();
+  if (target == nullptr || !Standing()) return;
   int scale = SDL_max(1, SDL_min(target->w / kWidth, target->h / kHeight));
   int left = (target->w - kWidth * scale) / 2;
   int top = (target->h - kHeight * scale) / 2;
@@ -402,7 +265,7 @@ void Draw() {
       SDL_BlitScaled(window.Picture, nullptr, target, &place);
     }
   }
-  SDL_UpdateWindowSurface(window.Window);
+  UpdateWindow();
 }
 
 void Key(const SDL_KeyboardEvent& key) {
@@ -450,7 +313,7 @@ void Key(const SDL_KeyboardEvent& key) {
   }
 }
 
-void Handle(const SDL_Event& event) {
+void OnEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT: return Push(27);  // closing the window ends the picture like a key
     case SDL_KEYDOWN: return Key(event.key);
@@ -469,36 +332,16 @@ void Handle(const SDL_Event& event) {
   }
 }
 
-bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std::size_t why_size, bool* tell) {
-  *tell = false;
-  if (window.State == Condition::Abandoned) {
-    std::snprintf(why, why_size, "window: the display was lost earlier in this run");
-    return false;
-  }
-  window.Host = host;
-  window.XDisplay = nullptr;
-  window.XWindow = 0;
-  window.Descriptor = -1;
-  window.KeyCount = 0;
-  std::memcpy(window.Palette, palette, sizeof window.Palette);
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and the fault traps stay the program's
-  // The window's own pixels, no renderer behind them: a renderer needs OpenGL, which
-  // makes SDL build the window twice and costs the start a good deal.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // Only a display that answers: probing an absent one talks on standard error, and a
-  // hung one would hold SDL for ever.
-  if (!ChooseDisplay(why, why_size, tell)) return false;
-  if (xlib.Connect != nullptr) {
-    xlib.SetIOErrorHandler(OnIoError);
-    xlib.SetErrorHandler(OnXError);  // SDL puts its own in front and passes errors on
-  }
-  // The display answered the probe, so a refusal now is a busy server turning a new
-  // connection away: SDL is given a few more tries.
+// SDL's video, on the display the probe found. The display answered the probe, so a
+// refusal now is a busy server turning a new connection away: SDL is given a few more
+// tries.
+bool StartVideo(char* why, std::size_t why_size, bool* tell) {
   NoSessionBusToStart();
-  int tries = 1;
-  while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (tries++ == kVideoTries) {
-      std::snprintf(why, why_size, "window: %s", SDL_GetError());
+  for (int tries = 1;; ++tries) {
+    if (InitVideo()) break;
+    if (window.State == Condition::Broken || tries == kVideoTries) {
+      *tell = window.State == Condition::Broken;
+      std::snprintf(why, why_size, "window: %s", *tell ? kBrokeInStart : SDL_GetError());
       EndSdl();
       return false;
     }
@@ -514,78 +357,127 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
     EndSdl();
     return false;
   }
-  int scale = 1;
+  return true;
+}
+
+// The largest whole scale the display's usable room takes.
+int WindowScale() {
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    constexpr int kTitleBar = 40;  // room for the window's frame
-    scale = SDL_min(usable.w / kWidth, (usable.h - kTitleBar) / kHeight);
-    if (scale < 1) scale = 1;
-  }
+  if (!UsableBounds(&usable)) return 1;
+  constexpr int kTitleBar = 40;  // room for the window's frame
+  return SDL_max(1, SDL_min(usable.w / kWidth, (usable.h - kTitleBar) / kHeight));
+}
+
+// A display of 8 bits or fewer a pixel shows its colours through a colour map that the
+// window's pixels do not set: every pixel would be black.
+bool ShowsColours(char* why, std::size_t why_size, bool* tell) {
+  const Uint32 format = SDL_GetWindowPixelFormat(window.Window);
+  if (format != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_INDEXED(format) && SDL_BITSPERPIXEL(format) >= 15)
+    return true;
+  *tell = true;
+  if (format == SDL_PIXELFORMAT_UNKNOWN)
+    std::snprintf(why, why_size, "window: SDL cannot draw the display's pixels (a colour map, 8 bits or fewer?)");
+  else
+    std::snprintf(why, why_size, "window: the display has %d bits a pixel through a colour map; the window needs 15",
+                  static_cast<int>(SDL_BITSPERPIXEL(format)));
+  return false;
+}
+
+// The window and the 8-bit picture it is drawn from, or false and why.
+bool MakeWindow(char* why, std::size_t why_size, bool* tell) {
+  const int scale = WindowScale();
   window.Picture = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 8, SDL_PIXELFORMAT_INDEX8);
-  window.Window = SDL_CreateWindow("Viereck", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
-                                   kHeight * scale, SDL_WINDOW_SHOWN);
-  if (window.Window == nullptr || window.Picture == nullptr) {
-    std::snprintf(why, why_size, "window: %s", SDL_GetError());
-    if (window.Window != nullptr) SDL_DestroyWindow(window.Window);
-    if (window.Picture != nullptr) SDL_FreeSurface(window.Picture);
-    window.Window = nullptr;
-    window.Picture = nullptr;
-    EndSdl();
-    return false;
+  if (window.State != Condition::Broken) window.Window = NewWindow(kWidth * scale, kHeight * scale);
+  bool made = window.Window != nullptr && window.Picture != nullptr && window.State != Condition::Broken;
+  if (!made) {
+    *tell = window.State == Condition::Broken;
+    std::snprintf(why, why_size, "window: %s", *tell ? kBrokeInStart : SDL_GetError());
+  } else {
+    made = ShowsColours(why, why_size, tell);
   }
-  SDL_Color colors[16];
-  for (int i = 0; i < 16; ++i)
-    colors[i] = {window.Palette[3 * i], window.Palette[3 * i + 1], window.Palette[3 * i + 2], 255};
-  SDL_SetPaletteColors(window.Picture->format->palette, colors, 0, 16);
-  window.Pixels = nullptr;  // black until the first picture comes
-  window.State = Condition::Standing;
+  if (made) {
+    SDL_Color colors[16];
+    for (int i = 0; i < 16; ++i)
+      colors[i] = {window.Palette[3 * i], window.Palette[3 * i + 1], window.Palette[3 * i + 2], 255};
+    SDL_SetPaletteColors(window.Picture->format->palette, colors, 0, 16);
+    return true;
+  }
+  if (window.Window != nullptr && window.State != Condition::Broken) DestroyWindow();
+  if (window.Picture != nullptr) SDL_FreeSurface(window.Picture);
+  window.Window = nullptr;
+  window.Picture = nullptr;
+  EndSdl();
+  return false;
+}
+
+// The X window and connection behind SDL's: a window destroyed from outside is told by
+// its events and failed requests, and the connection's descriptor joins the program's
+// wait.
+void WatchX() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window.Window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    window.XWindow = info.info.x11.window;
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    if (xlib.SetIOErrorExitHandler != nullptr)
-      xlib.SetIOErrorExitHandler(info.info.x11.display, OnIoErrorExit, nullptr);
-    window.XDisplay = info.info.x11.display;
-    window.Descriptor = xlib.ConnectionFd != nullptr ? xlib.ConnectionFd(window.XDisplay) : -1;
+  if (SDL_GetWindowWMInfo(window.Window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  window.XWindow = info.info.x11.window;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  if (xlib.SetIOErrorExitHandler != nullptr) xlib.SetIOErrorExitHandler(info.info.x11.display, OnIoErrorExit, nullptr);
+  window.XDisplay = info.info.x11.display;
+  window.Descriptor = xlib.ConnectionFd != nullptr ? xlib.ConnectionFd(window.XDisplay) : -1;
+}
+
+bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std::size_t why_size, bool* tell) {
+  *tell = false;
+  if (window.State == Condition::Abandoned) {
+    std::snprintf(why, why_size, "window: the display was lost earlier in this run");
+    return false;
   }
+  window.Host = host;
+  window.State = Condition::Closed;
+  window.XDisplay = nullptr;
+  window.XWindow = 0;
+  window.Descriptor = -1;
+  window.KeyCount = 0;
+  window.Pixels = nullptr;  // black until the first picture comes
+  std::memcpy(window.Palette, palette, sizeof window.Palette);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and the fault traps stay the program's
+  // The window's own pixels, no renderer behind them: a renderer needs OpenGL, which
+  // makes SDL build the window twice and costs the start a good deal.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Only a display that answers: probing an absent one talks on standard error, and a
+  // hung one would hold SDL for ever.
+  const char* driver = nullptr;
+  if (!ChooseDisplay(why, why_size, tell, &driver)) return false;
+  if (driver != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+  if (xlib.Connect != nullptr) {
+    xlib.SetIOErrorHandler(OnIoError);
+    xlib.SetErrorHandler(OnXError);  // SDL puts its own in front and passes errors on
+  }
+  if (!StartVideo(why, why_size, tell) || !MakeWindow(why, why_size, tell)) return false;
+  window.State = Condition::Standing;
+  WatchX();
   return true;
 }
 
 void Present(const uint8_t* pixels) {
   if (!Standing()) return;
   window.Pixels = pixels;
-  Guard(Draw);
-}
-
-void HandleEvents() {
-  SDL_Event event;
-  while (Standing() && SDL_PollEvent(&event)) Handle(event);
+  Draw();
 }
 
 int Descriptor() { return Standing() ? window.Descriptor : -1; }
 
 std::size_t TakeKeys(char* keys, std::size_t room) {
+  SDL_Event event;
+  while (Standing() && NextEvent(&event)) OnEvent(event);
   if (!Standing()) {
     if (room == 0 || window.State == Condition::Closed) return 0;
     keys[0] = 27;
     return 1;
   }
-  Guard(HandleEvents);
-  if (!Standing()) return TakeKeys(keys, room);
   std::size_t n = static_cast<std::size_t>(window.KeyCount) < room ? window.KeyCount : room;
   std::memcpy(keys, window.Keys, n);
   std::memmove(window.Keys, window.Keys + n, window.KeyCount - n);
   window.KeyCount -= static_cast<int>(n);
   return n;
-}
-
-void TakeDown() {
-  SDL_DestroyWindow(window.Window);  // a window destroyed from outside: the failed requests end nothing
-  SDL_FreeSurface(window.Picture);
-  window.Window = nullptr;
-  window.Picture = nullptr;
-  EndSdl();
 }
 
 // SDL would talk to a server that is gone, or wait for ever on one that has stopped
@@ -595,12 +487,13 @@ void Abandon() {
   DropProbeConnection();
 }
 
-// After the window was taken down, or the connection broke while it was.
-void Closed() {
-  if (window.State == Condition::Broken)
-    Abandon();
-  else
-    window.State = Condition::Closed;
+void TakeDown() {
+  DestroyWindow();
+  SDL_FreeSurface(window.Picture);
+  window.Window = nullptr;
+  window.Picture = nullptr;
+  EndSdl();
+  if (window.State != Condition::Abandoned) window.State = Condition::Closed;
 }
 
 void Close() {
@@ -608,21 +501,18 @@ void Close() {
   window.XWindow = 0;
   switch (window.State) {
     case Condition::Standing:
-      if (!DisplayAnswers()) {
+      if (DisplayAnswers()) {
+        TakeDown();
+      } else {
         window.Host->Lost("the display does not answer");
         Abandon();
-        break;
       }
-      Guard(TakeDown);
-      Closed();
       break;
     case Condition::Lost:
-      if (!DisplayAnswers()) {
+      if (DisplayAnswers())
+        TakeDown();
+      else
         Abandon();
-        break;
-      }
-      Guard(TakeDown);
-      Closed();
       break;
     case Condition::Broken: Abandon(); break;
     case Condition::Closed:

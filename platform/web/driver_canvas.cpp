@@ -1,7 +1,8 @@
 // The page's canvas is the window of the web build: the surface goes to the page
 // through the 16-colour palette, pixel for pixel; the page scales it by whole steps.
-// Keys come from the page as the terminal's bytes on standard input. Under node there
-// is no page, and the window cannot start.
+// Keys come from the page as the terminal's bytes on standard input, so the canvas has
+// no keyboard of its own to attach. Under node there is no page, and the window cannot
+// start.
 #include <emscripten.h>
 
 #include "platform/graphics/graph_driver.h"
@@ -39,6 +40,6 @@ void Close(const Surface& screen) {
 
 }  // namespace
 
-const GraphDriver kWindowDriver = {"window", Open, Present, 15, nullptr, nullptr, Close};
+const GraphDriver kWindowDriver = {.Name = "window", .Open = Open, .Present = Present, .FrameMs = 15, .Close = Close};
 
 }  // namespace viereck::platform

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The window's faults, one row each, on the real binary under Xvfb: a display that does
 # not answer, at the start or under the window, a window killed or destroyed from
-# outside, a killed X server, a bogus Wayland display, too little memory, a library that
-# aborts while the window starts.
+# outside, a killed X server, a connection that breaks while the window starts, an
+# 8-bit display, a bogus Wayland display, too little memory, a library that aborts while
+# the window starts.
 # Rows started from a tmux pane compare the terminal's settings (stty -g) before and
-# after. Every wait is for an event, with a bound.
+# after. Every wait is for an event, with a bound; every run has a timeout.
 set -u
 bin=$1 golden=$2
 for tool in Xvfb xdotool tmux timeout; do
@@ -29,10 +30,11 @@ cleanup() {
 trap cleanup EXIT
 bgi='BGI Error: Graphics not initialized (use InitGraph)'
 
-# start_xvfb: a new server; its display in $display, its process in $server.
+# start_xvfb [DEPTH]: a new server (24 bits a pixel unless told); its display in
+# $display, its process in $server.
 start_xvfb() {
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "1280x1024x${1:-24}" -nolisten tcp 3>"$work/display" 2>/dev/null &
   server=$!
   servers+=("$server")
   for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
@@ -42,7 +44,7 @@ start_xvfb
 export DISPLAY=$display main=$server main_display=$display
 
 tools=${VIERECK_TEST_TOOLS:-$(dirname "$bin")/../tests/tools}  # built with the tests
-for tool in x-destroy xcb_abort.so; do
+for tool in x-destroy xcb_abort.so xcb_break.so; do
   [ -e "$tools/$tool" ] || { echo "SKIP: no $tools/$tool (x-destroy needs libx11-dev)"; exit 77; }
 done
 
@@ -65,7 +67,8 @@ in_key_wait() {
   set -- $call
   [ "$1" = 7 ] && [ $(($3)) -ge 3 ] && [ "$4" != 0x0 ]
 }
-# finish: waits for the run in the background to end; its exit code in $code.
+# finish: waits for the run in the background to end (15 s at most, then it is killed);
+# its exit code in $code.
 finish() {
   code=timeout
   for _ in $(seq 300); do
@@ -161,27 +164,60 @@ lost "X server killed" 'kill -KILL $server'
 DISPLAY=$main_display
 kill -KILL "$server" 2>/dev/null; wait "$server" 2>/dev/null
 
-# A bogus Wayland display, no X display or a bogus one: auto is quiet, a window asked
-# for by name says why.
-for x in "-u DISPLAY" "DISPLAY=:77"; do
+# The connection to the X server breaks while the window starts (a cut ssh -X forward,
+# a server killed in the first 100 ms), after N of its writes: auto goes on without the
+# window (or ends the picture, where the window already stood) to the report; a window
+# asked for by name fails with the reason.
+for n in 0 2 5 15 40 100; do
+  XCB_BREAK_AFTER=$n LD_PRELOAD=$tools/xcb_break.so ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS} \
+    timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"
+  code=$?
+  expect "connection broken after $n writes, auto" 0 yes 'broke while the window started\|the display was lost'
+done
+XCB_BREAK_AFTER=5 LD_PRELOAD=$tools/xcb_break.so ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS} \
+  VIERECK_GRAPHICS=window timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"
+code=$?
+expect "connection broken in the start, window" 1 - 'no graphics: window: the connection to the X server broke while'
+[ "$(tr -d '\r' <"$work/out")" = "$bgi" ] || say "broken in the start, window: output '$(cat "$work/out")'"
+
+# An 8-bit display, whose colours go through a colour map: no black window; auto goes
+# on without it, by name the window fails with the reason.
+start_xvfb 8
+DISPLAY=$display timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"
+code=$?
+expect "8-bit display, auto" 0 yes 'SDL cannot draw the display.s pixels.*; no window'
+DISPLAY=$display VIERECK_GRAPHICS=window timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"
+code=$?
+expect "8-bit display, window" 1 - 'no graphics: window: SDL cannot draw'
+kill "$server"; wait "$server" 2>/dev/null
+
+# A bogus Wayland display, no X display or one that has just gone away (a server
+# started and ended here: a fixed number may be another server's): auto is quiet, a
+# window asked for by name says why.
+start_xvfb
+gone_display=$display
+kill "$server"
+wait "$server" 2>/dev/null
+until_true "[ ! -e /tmp/.X11-unix/X${gone_display#:} ]" || say "the server of $gone_display did not end"
+for x in "-u DISPLAY" "DISPLAY=$gone_display"; do
   # shellcheck disable=SC2086
-  env $x WAYLAND_DISPLAY=bogus "$bin" </dev/null >"$work/out" 2>"$work/err"
+  env $x WAYLAND_DISPLAY=bogus timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"
   code=$?
   expect "WAYLAND_DISPLAY=bogus, env $x, auto" 0 yes ''
 done
-env -u DISPLAY WAYLAND_DISPLAY=bogus VIERECK_GRAPHICS=window "$bin" </dev/null >"$work/out" 2>"$work/err"
+env -u DISPLAY WAYLAND_DISPLAY=bogus VIERECK_GRAPHICS=window timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"
 code=$?
 expect "WAYLAND_DISPLAY=bogus, window" 1 - 'no graphics: window: no display: WAYLAND_DISPLAY=bogus'
 
 # Too little memory for the window's libraries: auto says so and goes on; by name, the
-# window fails with the reason. AddressSanitizer cannot run under such a limit.
+# window fails with the reason. The sanitizers cannot run under such a limit.
 asan=no
-ldd "$bin" 2>/dev/null | grep -q libasan && asan=yes
-[ "$asan" = yes ] && echo "the rows under ulimit -v are skipped: AddressSanitizer needs more address space"
-[ "$asan" = yes ] || { ( ulimit -v 22000; exec "$bin" </dev/null >"$work/out" 2>"$work/err" )
+ldd "$bin" 2>/dev/null | grep -q 'libasan\|libtsan' && asan=yes
+[ "$asan" = yes ] && echo "the rows under ulimit -v are skipped: the sanitizers need more address space"
+[ "$asan" = yes ] || { ( ulimit -v 22000; exec timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err" )
 code=$?
 expect "ulimit -v 22000, auto" 0 yes 'not enough memory'
-( ulimit -v 22000; VIERECK_GRAPHICS=window exec "$bin" </dev/null >"$work/out" 2>"$work/err" )
+( ulimit -v 22000; VIERECK_GRAPHICS=window exec timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err" )
 code=$?
 expect "ulimit -v 22000, window" 1 - 'no graphics: window: not enough memory'
 }
@@ -203,7 +239,7 @@ pane() {
   cat >"$work/pane.sh" <<SH
 stty -g >"$work/before"
 $setup
-"$bin" 2>"$work/err"
+timeout --foreground 30 "$bin" 2>"$work/err"
 echo \$? >"$work/rc.part"
 stty -g >"$work/after"
 mv "$work/rc.part" "$work/rc"

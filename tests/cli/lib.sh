@@ -31,7 +31,11 @@ await_input_wait() { until_true "waiting_for_input $1"; }
 descendant() {
   local found= kid below
   for kid in $(pgrep -P "$1"); do
-    [ "$(cat "/proc/$kid/comm" 2>/dev/null)" = "$2" ] && found=$kid
+    case $(cat "/proc/$kid/comm" 2>/dev/null) in
+      "$2") found=$kid ;;
+      # A program run by qemu-user has the emulator's name; its command line has its own.
+      qemu-*) tr '\0' '\n' <"/proc/$kid/cmdline" 2>/dev/null | grep -q "/$2\$" && found=$kid ;;
+    esac
     below=$(descendant "$kid" "$2") && found=$below
   done
   [ -n "$found" ] && echo "$found"

@@ -5,6 +5,7 @@
 # picture itself still shows.
 set -u
 bin=$1
+. "$(dirname "$0")/lib.sh"
 command -v tmux >/dev/null || { echo "tmux missing"; exit 77; }
 out=$(mktemp -d)
 socket="viereck_title_$$"
@@ -38,6 +39,9 @@ SCRIPT
     tmx capture-pane -p -t viereck | grep -q "geg: allgemeines Viereck:" || { echo "FAIL: $choice: no picture"; fail=1; }
   fi
   check "$choice: the title during the picture" "$(title)" Unterricht
+  # Keys typed before the picture waits for its key are thrown away: wait for that wait.
+  pid=$(descendant "$(tmx display -p -t viereck '#{pane_pid}')" viereck)
+  [ -n "$pid" ] && await_input_wait "$pid"
   tmx send-keys -t viereck x
   for _ in $(seq 100); do tmx capture-pane -p -t viereck | grep -q "Punkte:" && break; sleep 0.1; done
   tmx send-keys -t viereck Enter

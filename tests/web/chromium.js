@@ -92,13 +92,22 @@ class Browser {
     });
   }
 
-  // One command; to the page's session unless `browserLevel`.
+  // One command; to the page's session unless `browserLevel`. A page whose script never
+  // lets go answers nothing: after 30 s the command fails.
   send(method, params = {}, browserLevel = false) {
     const id = this.next++;
     const message = { id, method, params };
     if (this.session && !browserLevel && !method.startsWith('Target.')) message.sessionId = this.session;
     return new Promise((resolve, reject) => {
-      this.calls.set(id, { resolve, reject, method });
+      const timer = setTimeout(() => {
+        this.calls.delete(id);
+        reject(new Error(`${method}: no answer in 30 s (the page holds the browser?)`));
+      }, 30000);
+      const settle = (f) => (value) => {
+        clearTimeout(timer);
+        f(value);
+      };
+      this.calls.set(id, { resolve: settle(resolve), reject: settle(reject), method });
       this.child.stdio[3].write(JSON.stringify(message) + '\0');
     });
   }
@@ -110,26 +119,45 @@ class Browser {
   // The value of a page expression (awaited when it is a promise).
   async evaluate(expression) {
     const result = await this.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
-    if (result.exceptionDetails) throw new Error(`${expression}: ${result.exceptionDetails.text}`);
+    if (result.exceptionDetails) {
+      const details = result.exceptionDetails;
+      throw new Error(`${expression}: ${details.exception ? details.exception.description : details.text}`);
+    }
     return result.result.value;
   }
 
-  // Waits until the page expression is true, `ms` at most.
+  // Waits until the page expression is true, `ms` at most. While a navigation replaces
+  // the document the expression may fail; that counts as not yet.
   async until(expression, what, ms = 20000) {
     const end = Date.now() + ms;
+    let failure = '';
     for (;;) {
-      if (await this.evaluate(expression)) return;
-      if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+      try {
+        if (await this.evaluate(expression)) return;
+      } catch (error) {
+        failure = ` (last: ${error.message})`;
+      }
+      if (Date.now() > end) throw new Error(`timed out waiting for ${what}${failure}`);
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
   }
 
+  // Loads `url` and returns once the new document stands: the old one is marked, so
+  // that nothing after this reads the old one's state for the new one's.
+  async navigate(url) {
+    await this.evaluate('window.viereckVorher = true');
+    await this.send('Page.navigate', { url });
+    await this.until('document.documentElement !== null && window.viereckVorher === undefined', `the page ${url}`);
+  }
+
+  // Asks the browser to end, and ends it after 5 s; the profile goes once its helper
+  // processes have let go of it.
   async close() {
-    this.child.kill('SIGTERM');
+    this.send('Browser.close', {}, true).catch(() => {});
     const timer = setTimeout(() => this.child.kill('SIGKILL'), 5000);
     await this.exited;
     clearTimeout(timer);
-    fs.rmSync(this.profile, { recursive: true, force: true });
+    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 

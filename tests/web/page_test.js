@@ -1,12 +1,14 @@
 // The page in headless Chromium, served from 127.0.0.1: the exact picture in a
-// screenshot, the report in the page's text after a key, Enter ending the run, the same
+// screenshot and in the PNG it saves, the report in the page's text after a key, Enter
+// ending the run, the same
 // with taps on a touch screen, the plot offered as viereck.plt, a runtime error and
 // Ctrl-C in the console pane; and not one script error on the way.
 //
 //   node page_test.js PAGE_FOLDER GOLDEN_FOLDER PICTURE.png [SCREENSHOT_FOLDER]
 //
 // PICTURE.png is the png: driver's picture of a native run. With SCREENSHOT_FOLDER the
-// page is also saved as web-page.png (1280 by 900) and web-phone.png (390 by 844).
+// page is also saved as web-page.png (1280 by 900) and web-phone.png (390 by 844, after
+// the tap), as in docs/.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -78,7 +80,7 @@ async function checkReport(browser, name) {
 async function open(browser, url, width, height, touch) {
   await browser.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: touch });
   await browser.send('Emulation.setTouchEmulationEnabled', { enabled: touch, maxTouchPoints: 1 });
-  await browser.send('Page.navigate', { url });
+  await browser.navigate(url);
 }
 
 // One test's steps; any step's fault is reported with the test's name, the rest goes on.
@@ -90,7 +92,16 @@ async function step(name, body) {
   }
 }
 
+// Waits until `test()` holds, 20 s at most.
+async function until(test, what) {
+  for (const end = Date.now() + 20000; !test();) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 async function main() {
+  const downloads = fs.mkdtempSync(path.join(require('os').tmpdir(), 'viereck-downloads-'));
   const server = await serveInRange(path.resolve(folder));
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await Browser.launch(chromium);
@@ -103,6 +114,7 @@ async function main() {
   await browser.send('Page.enable');
   await browser.send('Runtime.enable');
   await browser.send('Log.enable');
+  await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads }, true);
   try {
     await step('keyboard', async () => {
       await open(browser, url, 1280, 900, false);
@@ -115,6 +127,14 @@ async function main() {
         const { data } = await browser.send('Page.captureScreenshot', { format: 'png' });
         fs.writeFileSync(path.join(shots, 'web-page.png'), Buffer.from(data, 'base64'));
       }
+      // The picture saved as PNG: the canvas's own pixels, still there after the picture.
+      await browser.evaluate("document.getElementById('bild').click()");
+      const saved = path.join(downloads, 'viereck.png');
+      await until(() => fs.existsSync(saved), 'the download of viereck.png');
+      const png = decodePng(fs.readFileSync(saved));
+      if (png.width !== picture.width || png.height !== picture.height || !png.rgba.equals(picture.rgba)) {
+        fail('keyboard: viereck.png is not the picture');
+      }
       await key(browser, 'Enter', '\r');
       await awaitState(browser, 'ende');
       const status = await browser.evaluate("document.getElementById('status').textContent");
@@ -124,22 +144,35 @@ async function main() {
     await step('touch', async () => {
       await open(browser, url, 390, 844, true);
       await awaitState(browser, 'bild');
-      if (shots) {
-        const { data } = await browser.send('Page.captureScreenshot', { format: 'png' });
-        fs.writeFileSync(path.join(shots, 'web-phone.png'), Buffer.from(data, 'base64'));
-      }
       await tap(browser, '#bildschirm');
       await awaitState(browser, 'bericht');
       await checkReport(browser, 'touch');
+      if (shots) {
+        const { data } = await browser.send('Page.captureScreenshot', { format: 'png', captureBeyondViewport: false });
+        fs.writeFileSync(path.join(shots, 'web-phone.png'), Buffer.from(data, 'base64'));
+      }
       await tap(browser, '#enter');
       await awaitState(browser, 'ende');
-      // Run again: the same picture, on a page that was used once.
-      await tap(browser, '#neu');
+      // The plotting build by touch: the on-screen keyboard types the file's name.
+      await tap(browser, '#plotter');
+      await awaitState(browser, 'bericht');
+      await tap(browser, '#konsole');
+      await browser.send('Input.insertText', { text: 'viereck.plt' });
+      await tap(browser, '#enter');
+      await awaitState(browser, 'bild');
+      await tap(browser, '#bildschirm');
+      await awaitState(browser, 'bericht');
+      await tap(browser, '#enter');
+      await awaitState(browser, 'ende');
+      const offered = await browser.evaluate("!!document.querySelector('#plot a[download=\"viereck.plt\"]')");
+      if (!offered) fail(`touch: no viereck.plt offered; the pane reads ${JSON.stringify(await paneText(browser))}`);
+      await tap(browser, '#plotter');
       await awaitState(browser, 'bild');
     });
     await step('plotter', async () => {
       await open(browser, url, 1280, 900, false);
       await awaitState(browser, 'bild');
+      if (await browser.evaluate("document.getElementById('plotter').checked")) fail('plotter: the switch is on after a reload');
       await browser.evaluate("document.getElementById('plotter').click()");
       await awaitState(browser, 'bericht');
       const prompt = (await paneText(browser)).split('\n');
@@ -183,6 +216,7 @@ async function main() {
   } finally {
     await browser.close();
     server.close();
+    fs.rmSync(downloads, { recursive: true, force: true });
   }
   for (const error of scriptErrors) fail(`script error: ${error}`);
   if (failures === 0) console.log('page: all well');

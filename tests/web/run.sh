@@ -16,38 +16,43 @@ trap 'rm -rf "$out"' EXIT
 check() { if [ "$2" != "$3" ]; then echo "FAIL: $1: got '$2', want '$3'"; fail=1; fi; }
 same() { cmp -s "$1" "$2" || { echo "FAIL: $3 differs from $2"; cmp "$1" "$2"; fail=1; }; }
 
-VIERECK_GRAPHICS=offscreen node "$web/study/viereck.js" </dev/null >"$out/report" 2>"$out/stderr"
+VIERECK_GRAPHICS=offscreen timeout 120 node "$web/study/viereck.js" </dev/null >"$out/report" 2>"$out/stderr"
 check "node viereck: exit code" "$?" 0
 same "$out/report" "$golden/report.txt" "node viereck's report"
 check "node viereck: standard error" "$(cat "$out/stderr")" ""
 
-(umask 027 && VIERECK_GRAPHICS=trace:"$out/run.trace" node "$web/study/viereck.js" </dev/null >/dev/null)
+# Output to a file is no terminal, also with TERM set: auto draws in memory, as natively.
+TERM=xterm timeout 120 node "$web/study/viereck.js" </dev/null >"$out/report-term" 2>"$out/stderr-term"
+check "node viereck, TERM=xterm, auto: exit code" "$?" 0
+same "$out/report-term" "$golden/report.txt" "node viereck's report with TERM=xterm"
+
+(umask 027 && VIERECK_GRAPHICS=trace:"$out/run.trace" timeout 120 node "$web/study/viereck.js" </dev/null >/dev/null)
 check "node viereck, trace: exit code" "$?" 0
 same "$out/run.trace" "$golden/run.trace" "node viereck's trace"
 check "the trace's mode under umask 027" "$(stat -c %a "$out/run.trace")" 640
 
-(cd "$out" && printf 'run.plt\r\n' | VIERECK_GRAPHICS=offscreen node "$web/study/viereck-plotfile.js" >"$out/plot-report")
+(cd "$out" && printf 'run.plt\r\n' | VIERECK_GRAPHICS=offscreen timeout 120 node "$web/study/viereck-plotfile.js" >"$out/plot-report")
 check "node viereck-plotfile: exit code" "$?" 0
 same "$out/run.plt" "$golden/run.hpgl" "node viereck-plotfile's plot stream"
 check "the plot file's mode" "$(stat -c %a "$out/run.plt")" "$(cd "$out" && touch mode && stat -c %a mode)"
 
 # The environment is the process's: a driver that is not there says so, exit code 1.
-VIERECK_GRAPHICS=none node "$web/study/viereck.js" </dev/null >"$out/none"
+VIERECK_GRAPHICS=none timeout 120 node "$web/study/viereck.js" </dev/null >"$out/none"
 check "node viereck, VIERECK_GRAPHICS=none: exit code" "$?" 1
 check "node viereck, VIERECK_GRAPHICS=none" "$(cat "$out/none")" $'BGI Error: Graphics not initialized (use InitGraph)\r'
 
 # A plot file that cannot be created: runtime error 3, as natively.
-(cd "$out" && printf 'fehlt/run.plt\r\n' | VIERECK_GRAPHICS=offscreen node "$web/study/viereck-plotfile.js" >"$out/error")
+(cd "$out" && printf 'fehlt/run.plt\r\n' | VIERECK_GRAPHICS=offscreen timeout 120 node "$web/study/viereck-plotfile.js" >"$out/error")
 check "node viereck-plotfile, no such folder: exit code" "$?" 3
 grep -q '^Runtime error 003 at .*\.'$'\r''$' "$out/error" || { echo "FAIL: no runtime error line"; cat "$out/error"; fail=1; }
 
 # An arithmetic fault: the runtime error of the check (WebAssembly has no traps and no
 # return addresses), never an abort of the runtime.
-node "$web/tests/viereck-arithmetic-fault.js" 0 >"$out/fault" 2>&1
+timeout 120 node "$web/tests/viereck-arithmetic-fault.js" 0 >"$out/fault" 2>&1
 check "a division by zero: exit code" "$?" 200
 check "a division by zero" "$(cat "$out/fault")" $'Runtime error 200 at an arithmetic check.\r'
 
 VIERECK_GRAPHICS=png:"$out/picture.png" "$native/study/viereck" </dev/null >/dev/null ||
   { echo "FAIL: the native viereck made no reference picture"; exit 1; }
-node "$here/page_test.js" "$web/web" "$golden" "$out/picture.png" $shots || fail=1
+timeout 900 node "$here/page_test.js" "$web/web" "$golden" "$out/picture.png" ${shots:+"$shots"} || fail=1
 exit $fail

@@ -1,0 +1,49 @@
+// The window module's look at the displays before SDL starts, and its own connection
+// to the X server beside SDL's: which display named in the environment answers within
+// a bound (a stopped server accepts and never answers), and whether it still answers
+// before SDL takes the window down. Inside the module only.
+#pragma once
+
+#include <SDL_syswm.h>
+#include <xcb/xcb.h>
+
+#include <cstddef>
+
+namespace viereck::window {
+
+// How long a display may take to answer a new connection before it counts as hung.
+constexpr int kAnswerMs = 2000;
+
+// libX11, as SDL loads it: its error handlers are set here, so that no broken connection
+// or destroyed window ends the process inside the library.
+struct Xlib {
+  // The probe's connection: libxcb's, one round trip with the user's authorisation.
+  void* (*Connect)(const char*, int*);
+  int (*ConnectionHasError)(void*);
+  void (*Disconnect)(void*);
+  // A round trip on it, bounded: the display still answers.
+  xcb_get_input_focus_cookie_t (*GetInputFocus)(xcb_connection_t*);
+  int (*Flush)(xcb_connection_t*);
+  int (*FileDescriptor)(xcb_connection_t*);
+  int (*PollForReply)(xcb_connection_t*, unsigned int, void**, xcb_generic_error_t**);
+  XIOErrorHandler (*SetIOErrorHandler)(XIOErrorHandler);
+  void (*SetIOErrorExitHandler)(Display*, XIOErrorExitHandler, void*);  // libX11 1.8 on; may be null
+  XErrorHandler (*SetErrorHandler)(XErrorHandler);
+  int (*ConnectionFd)(Display*);  // XConnectionNumber
+};
+extern Xlib xlib;
+
+bool LoadXlib();
+
+// Which of the displays named in the environment answer; false and why when none.
+// `*tell`: the reason is worth a line also when a window was only tried (a display that
+// does not answer). `*driver`: the SDL video driver to use when only one of X11 and
+// Wayland answers, else null.
+bool ChooseDisplay(char* why, std::size_t why_size, bool* tell, const char** driver);
+
+// One round trip on the probe's connection within kAnswerMs; true without one.
+bool DisplayAnswers();
+// The probe's connection, held while the window stands, closed.
+void DropProbeConnection();
+
+}  // namespace viereck::window
