@@ -72,6 +72,18 @@ $work/folder|5
 Q:\\plot.plt|2
 EOF
 
+# The ports: "Lpt1" typed goes to VIERECK_LPT1's path, written as it stands (a plain
+# file in the place of a device; not named lpt1, which on Windows is the port itself in
+# every folder), and a port that is not there is not ready (152).
+: >"$work/parallel-port"
+printf 'Lpt1\r\n\r\n' | VIERECK_LPT1=$work/parallel-port VIERECK_GRAPHICS=offscreen run "$plotfile" >/dev/null 2>&1 ||
+  say "the plot to Lpt1 fails"
+cmp -s "$work/parallel-port" "$golden/run.hpgl" || say "the plot to Lpt1 differs from the golden stream"
+printf 'COM1\r\n\r\n' | VIERECK_COM1=$work/no/com1 VIERECK_GRAPHICS=offscreen run "$plotfile" >"$work/out" 2>/dev/null
+code=$?
+[ "$code" -eq 152 ] || say "a COM1 that is not there: exit $code, want 152"
+grep -q '^Runtime error 152 at ' "$work/out" || say "a COM1 that is not there: no runtime error line"
+
 # A typed name that is standard output's own file: the plot goes through standard
 # output, in order with the console's text, as an empty name sends it.
 printf '%s\r\n\r\n' "$work/same.txt" | VIERECK_GRAPHICS=offscreen run "$plotfile" >"$work/same.txt" 2>/dev/null
