@@ -223,16 +223,30 @@ std::size_t TakeFromPipe(char* into, std::size_t room, bool& ended) {
   return n;
 }
 
+// A console on standard output takes the escape sequences (the screen's clearing, the
+// terminal picture) and UTF-8, whatever standard input is.
+void TakeConsoleOutput() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD out_mode = 0;
+  if (input.OutputModeSet || !GetConsoleMode(out, &out_mode)) return;
+  input.SavedOutputMode = out_mode;
+  input.SavedOutputCodePage = GetConsoleOutputCP();
+  SetConsoleMode(out, out_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  SetConsoleOutputCP(CP_UTF8);
+  input.OutputModeSet = true;
+}
+
 }  // namespace
 
 bool TakeConsoleInput() {
   Classify();
-  if (input.Kind != Source::Console) return false;
-  if (input.InputModeSet) return true;
   if (!input.HookAdded) {
     AddExitHook(RestoreModes);
     input.HookAdded = true;
   }
+  TakeConsoleOutput();
+  if (input.Kind != Source::Console) return false;
+  if (input.InputModeSet) return true;
   DWORD mode = 0;
   GetConsoleMode(input.In, &mode);
   input.SavedInputMode = mode;
@@ -242,15 +256,6 @@ bool TakeConsoleInput() {
               ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
   if (!SetConsoleMode(input.In, raw | ENABLE_VIRTUAL_TERMINAL_INPUT)) SetConsoleMode(input.In, raw);
   input.InputModeSet = true;
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD out_mode = 0;
-  if (GetConsoleMode(out, &out_mode)) {
-    input.SavedOutputMode = out_mode;
-    input.SavedOutputCodePage = GetConsoleOutputCP();
-    SetConsoleMode(out, out_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    SetConsoleOutputCP(CP_UTF8);
-    input.OutputModeSet = true;
-  }
   return true;
 }
 
