@@ -1,6 +1,7 @@
-// The arithmetic faults on Windows: the number and the place, the function that holds
-// the operation named from the program's exports (GoogleTest's regular expressions on
-// Windows know no brackets, so the form is checked here with its own).
+// The arithmetic on Windows: the faults' numbers and places, the function that holds the
+// operation named from the program's exports (GoogleTest's regular expressions on
+// Windows know no brackets, so the form is checked here with its own), and the x87's
+// precision.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -42,6 +43,23 @@ TEST(ArithmeticFaultsDeathTest, NumberAndFunction) {
         },
         testing::ExitedWithCode(std::atoi(c.expected + 15)), c.expected);
   }
+}
+
+// A process may start with the x87 at a 53-bit significand (Windows sets 0x27F for a
+// new thread): the start of the run sets its 64 bits, which the reals need.
+TEST(X87Precision, TheRunComputesWithSixtyFourBits) {
+  unsigned short word = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(word));
+  unsigned short fifty_three = static_cast<unsigned short>((word & ~0x300) | 0x200);
+  __asm__ volatile("fldcw %0" : : "m"(fifty_three));
+  // 1 + 2^-60 needs 61 bits of significand: at 53 it is 1.
+  volatile Real rounded = Opaque(1) + Opaque(0x1p-60L);
+  EXPECT_EQ(static_cast<Real>(rounded), 1.0L) << "the unit was not at 53 bits";
+  InstallFaultTraps();
+  __asm__ volatile("fnstcw %0" : "=m"(word));
+  EXPECT_EQ((word >> 8) & 3, 3) << "precision control";
+  volatile Real kept = Opaque(1) + Opaque(0x1p-60L);
+  EXPECT_EQ(static_cast<Real>(kept) - 1, 0x1p-60L);
 }
 
 }  // namespace
