@@ -8,7 +8,7 @@
 #include "file_sink.h"
 #include "graph_driver.h"
 #include "platform/core/runtime_error.h"
-#include "png_encoder.h"
+#include "encoder_png.h"
 
 namespace viereck::platform {
 namespace {

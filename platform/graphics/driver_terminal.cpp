@@ -18,7 +18,7 @@
 #include "platform/console/standard_input.h"
 #include "platform/core/os_io.h"
 #if VIERECK_HAVE_PNG
-#include "png_encoder.h"
+#include "encoder_png.h"
 #endif
 #include "platform/console/terminal.h"
 #include "platform/core/run_environment.h"

@@ -17,8 +17,8 @@
 #include <cstring>
 
 #include "platform/core/runtime_error.h"
+#include "encoder_png.h"
 #include "platform/core/shared_library.h"
-#include "png_encoder.h"
 
 namespace viereck::platform {
 namespace {
