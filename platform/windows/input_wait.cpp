@@ -94,24 +94,21 @@ bool WaitForInput(int timeout_ms) {
   MsgWaitForMultipleObjectsEx(count, count > 0 ? handles : nullptr,
                               timeout < 0 ? INFINITE : static_cast<DWORD>(timeout), messages ? QS_ALLINPUT : 0,
                               messages ? MWMO_INPUTAVAILABLE : 0);
-  bool ready[kMaxSources] = {};
-  now = MonotonicMs();
+  bool readable[kMaxSources] = {};
   for (DWORD k = 0; k < count; ++k)
-    if (slot_of[k] >= 0 && WaitForSingleObject(handles[k], 0) == WAIT_OBJECT_0) ready[slot_of[k]] = true;
+    if (slot_of[k] >= 0 && WaitForSingleObject(handles[k], 0) == WAIT_OBJECT_0) readable[slot_of[k]] = true;
   const bool message_waiting = messages && MessageWaiting();
-  for (int i = 0; i < kMaxSources; ++i) {
-    Source& s = wait.Sources[i];
-    if (!s.Used) continue;
-    if (s.Woken) ready[i] = true;
-    if (s.DueMs != 0 && s.DueMs <= now) ready[i] = true;
-    if (s.Handle == kWindowMessages && message_waiting) ready[i] = true;
-  }
+  // In the order they were added; a source woken by one before it (a frame shown wakes
+  // the window's keys) runs in the same round.
+  now = MonotonicMs();
   bool any = false;
   for (int i = 0; i < kMaxSources; ++i) {
     Source& s = wait.Sources[i];
-    if (!ready[i] || !s.Used) continue;  // removed by a source run before it
+    const bool due = s.DueMs != 0 && s.DueMs <= now;
+    const bool messaged = s.Handle == kWindowMessages && message_waiting;
+    if (!s.Used || !(readable[i] || messaged || s.Woken || due)) continue;
     s.Woken = 0;
-    if (s.DueMs != 0 && s.DueMs <= now) s.DueMs = 0;
+    if (due) s.DueMs = 0;
     any = true;
     s.Ready(i);
   }
