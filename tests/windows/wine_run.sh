@@ -211,6 +211,8 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
     scale=$((WIDTH / 640))
     [ "$WIDTH" -eq $((640 * scale)) ] && [ "$HEIGHT" -eq $((480 * scale)) ] && [ "$scale" -ge 1 ] ||
       say "the window is ${WIDTH}x$HEIGHT, no whole scale of 640x480"
+    # The largest that fits 1920 by 1080: 3 would be 1440 rows.
+    [ "$scale" -eq 2 ] || say "the window's scale is $scale, want 2 on a 1920x1080 screen"
     convert "$picture" -scale "$((100 * scale))%" "$work/want.png"
     # The picture is complete once the end mark's corner shows; then the shot must match.
     pixels=
