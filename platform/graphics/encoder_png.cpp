@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/core/runtime_error.h"
 #include "encoder_png.h"
+#include "platform/core/runtime_error.h"
 #include "platform/core/shared_library.h"
 
 namespace viereck::platform {
