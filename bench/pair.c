@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -62,8 +63,9 @@ static double Now(void) {
 
 static posix_spawn_file_actions_t quiet;
 
-/* Microseconds from the spawn to the end of the child; exits when the child fails. */
-static double Run(const Command* c) {
+/* Microseconds from the spawn to the end of the child, and the child's processor time in
+   `cpu`; exits when the child fails. */
+static double Run(const Command* c, double* cpu) {
   double start = Now();
   pid_t child;
   if (posix_spawnp(&child, c->Words[0], &quiet, NULL, c->Words, c->Environment) != 0) {
@@ -71,8 +73,10 @@ static double Run(const Command* c) {
     exit(2);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  struct rusage usage;
+  wait4(child, &status, 0, &usage);
   double end = Now();
+  *cpu = usage.ru_utime.tv_sec * 1e6 + usage.ru_utime.tv_usec + usage.ru_stime.tv_sec * 1e6 + usage.ru_stime.tv_usec;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     fprintf(stderr, "pair: %s failed (status %d)\n", c->Words[0], status);
     exit(2);
@@ -106,22 +110,25 @@ int main(int argc, char** argv) {
   double* floor_times = malloc(sizeof(double) * (size_t)pairs);
   double* times = malloc(sizeof(double) * (size_t)pairs);
   double* ratios = malloc(sizeof(double) * (size_t)pairs);
+  double* cpu_ratios = malloc(sizeof(double) * (size_t)pairs);
+  double cpu_floor, cpu_candidate;
   for (int i = 3; i < argc; ++i) {
     char* text = strdup(argv[i]);
     Split(text, &candidate);
     for (int w = 0; w < 10; ++w) { /* warm the caches */
-      Run(&floor_command);
-      Run(&candidate);
+      Run(&floor_command, &cpu_floor);
+      Run(&candidate, &cpu_candidate);
     }
     for (int p = 0; p < pairs; ++p) {
-      floor_times[p] = Run(&floor_command);
-      times[p] = Run(&candidate);
+      floor_times[p] = Run(&floor_command, &cpu_floor);
+      times[p] = Run(&candidate, &cpu_candidate);
       ratios[p] = times[p] / floor_times[p];
+      cpu_ratios[p] = cpu_candidate / (cpu_floor > 0 ? cpu_floor : 1);
     }
     double ratio = Median(ratios, pairs);
     double low = ratios[0], high = ratios[pairs - 1];
-    printf("%.1f %.1f %.3f %.3f %.3f %s\n", Median(floor_times, pairs), Median(times, pairs), ratio, low, high,
-           argv[i]);
+    printf("%.1f %.1f %.3f %.3f %.3f %.3f %s\n", Median(floor_times, pairs), Median(times, pairs), ratio, low, high,
+           Median(cpu_ratios, pairs), argv[i]);
     fflush(stdout);
     free(text);
   }

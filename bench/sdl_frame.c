@@ -2,11 +2,22 @@
    "Viereck" of 640 by 480 pixels (times the scale the usable screen allows, as the
    program's window does), shows one frame of dark grey, waits for a byte on standard
    input and exits. Like the program it draws into SDL's window surface without a
-   renderer, so both pay the same for SDL's start and the first frame buffer. */
+   renderer, so both pay the same for SDL's start and the first frame buffer.
+   sdl_frame -t first starts a thread that ends at once, as the program's display probe
+   does: from then on the C library locks every getc, and libX11 reads the locale's
+   Compose table at SDL's start a character at a time. */
 #include <SDL.h>
+#include <pthread.h>
+#include <string.h>
 #include <unistd.h>
 
-int main(void) {
+static void* Nothing(void* arg) { return arg; }
+
+int main(int argc, char** argv) {
+  if (argc > 1 && strcmp(argv[1], "-t") == 0) {
+    pthread_t thread;
+    if (pthread_create(&thread, NULL, Nothing, NULL) != 0 || pthread_join(thread, NULL) != 0) return 1;
+  }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;

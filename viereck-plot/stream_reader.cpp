@@ -124,7 +124,7 @@ bool ClipToArea(Point a, Point b, double w, double h, double& t0, double& t1) {
 
 class Reader {
  public:
-  explicit Reader(std::string_view bytes) : s_(bytes) {}
+  Reader(std::string_view bytes, const std::function<void(size_t)>& passed) : s_(bytes), passed_(passed) {}
 
   StreamReading Read() {
     try {
@@ -234,6 +234,11 @@ class Reader {
       return;
     }
     const size_t start = pos_;
+    // Nothing before a command's start is read again.
+    if (passed_ && start - reported_ >= kPassedStep) {
+      passed_(start);
+      reported_ = start;
+    }
     if (!IsLetter(c)) throw Fault{{start, Shown(c) + " where a command should begin"}};
     if (pos_ + 1 >= s_.size() || !IsLetter(s_[pos_ + 1]))
       throw Fault{{start, Shown(c) + " begins no two-letter command and no number"}};
@@ -773,7 +778,11 @@ class Reader {
 
   static constexpr uint32_t kNoStyle = std::numeric_limits<uint32_t>::max();
 
+  static constexpr size_t kPassedStep = size_t{1} << 20;
+
   std::string_view s_;
+  const std::function<void(size_t)>& passed_;
+  size_t reported_ = 0;  // the offset passed_ learnt last
   size_t pos_ = 0;
   const char* name_ = "";  // the command being read, for its messages
   StreamReading out_;
@@ -809,7 +818,9 @@ std::string Shown(StreamPoint p) { return Number(p.X) + "," + Number(p.Y); }
 
 }  // namespace
 
-StreamReading ReadPlotStream(std::string_view bytes) { return Reader(bytes).Read(); }
+StreamReading ReadPlotStream(std::string_view bytes, const std::function<void(size_t)>& passed) {
+  return Reader(bytes, passed).Read();
+}
 
 std::string DescribeOp(const StreamReading& reading, const StreamOp& op) {
   const StreamStyle& style = reading.Styles[op.Style];

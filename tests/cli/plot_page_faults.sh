@@ -193,4 +193,15 @@ for page, limit in (("png", 200), ("pdf", 1500)):
         ok = False
 sys.exit(0 if ok else 1)
 PY
+# An endless input stops at 256 MB, having taken about that much memory once (it took
+# twice that, the block copied as it grew).
+if [ $sanitized = no ]; then
+  rm -rf out && mkdir out
+  /usr/bin/time -f %M -o peak.txt timeout 60 "$plot" /dev/zero out/page.pdf 2>stderr.txt
+  code=$?
+  [ "$code" = 1 ] && grep -qF "cannot read /dev/zero: File too large" stderr.txt ||
+    { echo "FAIL: /dev/zero: exit $code"; cat stderr.txt; fail=1; }
+  kb=$(tail -1 peak.txt)
+  [ "$kb" -lt $((300 * 1024)) ] || { echo "FAIL: /dev/zero took $kb KB"; fail=1; }
+fi
 exit $fail

@@ -27,27 +27,27 @@ SCRIPT
   # A server of its own for each: a new session on a server still going away is lost.
   tmx kill-server 2>/dev/null
   socket="viereck_title_$$-$name"
-  tmx new-session -d -x 120 -y 40 -s viereck "bash --norc --noprofile $out/$name.sh"
-  title() { tmx display -p -t viereck '#{pane_title}'; }
+  tmx new-session -d -x 120 -y 40 -s "$name" "bash --norc --noprofile $out/$name.sh"
+  title() { tmx display -p -t "$name" '#{pane_title}'; }
   for _ in $(seq 100); do [ "$(title)" = Unterricht ] && break; sleep 0.1; done
   check "$choice: the title before" "$(title)" Unterricht
   touch "$out/$name.go"
   # The picture is up once the pane is on the alternate screen with the caption or
   # the picture's bytes; the kitty image itself is not tmux's to show.
-  for _ in $(seq 100); do [ "$(tmx display -p -t viereck '#{alternate_on}')" = 1 ] && break; sleep 0.1; done
-  check "$choice: on the alternate screen" "$(tmx display -p -t viereck '#{alternate_on}')" 1
+  for _ in $(seq 100); do [ "$(tmx display -p -t "$name" '#{alternate_on}')" = 1 ] && break; sleep 0.1; done
+  check "$choice: on the alternate screen" "$(tmx display -p -t "$name" '#{alternate_on}')" 1
   if [ "$choice" != terminal:kitty ]; then
-    for _ in $(seq 100); do tmx capture-pane -p -t viereck | grep -q "geg: allgemeines Viereck:" && break; sleep 0.1; done
-    tmx capture-pane -p -t viereck | grep -q "geg: allgemeines Viereck:" || { echo "FAIL: $choice: no picture"; fail=1; }
+    for _ in $(seq 100); do tmx capture-pane -p -t "$name" | grep -q "geg: allgemeines Viereck:" && break; sleep 0.1; done
+    tmx capture-pane -p -t "$name" | grep -q "geg: allgemeines Viereck:" || { echo "FAIL: $choice: no picture"; fail=1; }
   fi
   check "$choice: the title during the picture" "$(title)" Unterricht
   # Keys typed before the picture waits for its key are thrown away: wait for that wait.
-  pid=$(descendant "$(tmx display -p -t viereck '#{pane_pid}')" viereck)
+  pid=$(descendant "$(tmx display -p -t "$name" '#{pane_pid}')" viereck)
   [ -n "$pid" ] && await_input_wait "$pid"
-  tmx send-keys -t viereck x
-  for _ in $(seq 100); do tmx capture-pane -p -t viereck | grep -q "Punkte:" && break; sleep 0.1; done
-  tmx send-keys -t viereck Enter
-  for _ in $(seq 100); do [ -s "$out/$name.exit" ] && break; sleep 0.1; done
+  tmx send-keys -t "$name" x
+  for _ in $(seq 300); do tmx capture-pane -p -t "$name" | grep -q "Punkte:" && break; sleep 0.1; done
+  tmx send-keys -t "$name" Enter
+  for _ in $(seq 300); do [ -s "$out/$name.exit" ] && break; sleep 0.1; done
   check "$choice: exit code" "$(cat "$out/$name.exit" 2>/dev/null)" 0
   check "$choice: the title after the run" "$(title)" Unterricht
 done

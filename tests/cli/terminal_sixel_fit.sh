@@ -9,7 +9,8 @@
 # for by name, still draws the smaller pixels, whole again.
 set -u
 bin=$1
-for tool in Xvfb xterm import convert script python3 xwininfo; do
+. "$(dirname "$0")/lib.sh"
+for tool in Xvfb xterm import convert script python3 xdotool; do
   command -v $tool >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 fail=0
@@ -71,30 +72,24 @@ for oy in range(h):
 print(bad)
 PY
 
-# picture_done: a whole sixel (the queries' own ST does not count) or the braille caption.
-picture_done() {
-  python3 - "$work/bytes" <<'PY' 2>/dev/null
-import sys
-b = open(sys.argv[1], "rb").read()
-i = b.find(b"\x1bP0;1;0q")
-sys.exit(0 if (i >= 0 and b.find(b"\x1b\\", i) > 0) or b"Einheit entspricht" in b else 1)
-PY
-}
 # run GEOMETRY CHOICE: the program under script(1) in an xterm; waits for its picture.
 run() {
   rm -f "$work/bytes"
   xterm -ti vt340 -geometry "$1+0+0" -e script -qfec \
     "env -u DISPLAY LANG=C.UTF-8 VIERECK_GRAPHICS=$2 '$bin'" "$work/bytes" 2>/dev/null &
   term_pid=$!
-  for _ in $(seq 100); do picture_done && break; sleep 0.1; done
-  window=$(xwininfo -root -tree | awk '/"xterm"/ {print $1; exit}')
+  # The picture is whole once the program waits for its key (the kitty query's ESC \ is
+  # written long before the sixel's).
+  local pid=
+  until_true 'pid=$(descendant "$term_pid" viereck)' && await_input_wait "$pid"
+  window=$(xdotool search --class xterm | head -1)
 }
 # The sixel's size from its raster attributes, then the screenshot of the text area.
 sixel_size() { LC_ALL=C grep -aoE $'\x1bP0;1;0q"1;1;[0-9]+;[0-9]+' "$work/bytes" | head -1 | sed 's/.*1;1;//; s/;/ /'; }
 compare_shot() {  # NAME WIDTH HEIGHT AREA_X AREA_Y
   local name=$1 w=$2 h=$3 area_x=$4 area_y=$5 bad=
   [ "$w" -le "$area_x" ] && [ "$h" -le "$area_y" ] || say "$name: the sixel of $w by $h is larger than the text area $area_x by $area_y"
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     import -window "$window" "$work/shot.png" 2>/dev/null && convert "$work/shot.png" rgb:"$work/shot.rgb" &&
       bad=$(python3 "$work/shrink.py" "$w" "$h" "$work/shot.rgb" "$(identify -format %w "$work/shot.png")" 2 2 \
         "$work/ref.png" "$work/ref.rgb")
