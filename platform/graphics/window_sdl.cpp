@@ -151,12 +151,11 @@ void UpdateWindow() {
   guarded = false;
 }
 
-bool NextEvent(SDL_Event* event) {
-  if (setjmp(escape) != 0) return false;
+void PumpEvents() {
+  if (setjmp(escape) != 0) return;
   guarded = true;
-  const bool got = SDL_PollEvent(event) != 0;
+  SDL_PumpEvents();
   guarded = false;
-  return got;
 }
 
 void DestroyWindow() {
@@ -477,9 +476,23 @@ void Present(const uint8_t* pixels) {
 
 int Descriptor() { return Standing() ? window.Descriptor : -1; }
 
-std::size_t TakeKeys(char* keys, std::size_t room) {
+// Until a pump brings nothing: handling an event may read the display's next ones into
+// Xlib's queue (a redraw waits for its reply), where no poll of the descriptor sees
+// them, and SDL_PollEvent pumps only once a round.
+void HandleEvents() {
   SDL_Event event;
-  while (Standing() && NextEvent(&event)) OnEvent(event);
+  for (bool any = true; any && Standing();) {
+    PumpEvents();
+    any = false;
+    while (Standing() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      any = true;
+      OnEvent(event);
+    }
+  }
+}
+
+std::size_t TakeKeys(char* keys, std::size_t room) {
+  HandleEvents();
   if (!Standing()) {
     if (room == 0 || window.State == Condition::Closed) return 0;
     keys[0] = 27;

@@ -124,9 +124,9 @@ def blocked_in_write(pid):
 for sig, want in ((signal.SIGTERM, -signal.SIGTERM), (signal.SIGHUP, -signal.SIGHUP), (signal.SIGINT, 255)):
     name = signal.Signals(sig).name
     pid, fd = pty.fork()
-    if pid == 0:
+    if pid == 0:  # a large text area, set before the program starts
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 100, 300, 3000, 2000))
         os.execve(bin, [bin], {"PATH": os.environ.get("PATH", ""), "LANG": "C.UTF-8", "VIERECK_GRAPHICS": "terminal:sixel"})
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 100, 300, 3000, 2000))
     seen = b""
     def sixel_begun():
         global seen

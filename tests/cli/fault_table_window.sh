@@ -66,7 +66,7 @@ in_key_wait() {
   waiting_for_input "$1" || return 1
   call=$(cat "/proc/$1/syscall" 2>/dev/null) || return 1
   set -- $call
-  [ $(($3)) -ge 3 ]  # poll's and ppoll's count of descriptors
+  [ $((${3:-0})) -ge 3 ]  # poll's and ppoll's count of descriptors
 }
 # finish: waits for the run in the background to end (15 s at most, then it is killed);
 # its exit code in $code.

@@ -17,10 +17,10 @@ times = {}
 for kind, end in (("terminal", b"\x1b[0m"), ("terminal:braille", b"\x1b[0m"),
                   ("terminal:sixel", b"\x1b\\"), ("terminal:kitty", b"m=0;")):
     pid, fd = pty.fork()
-    if pid == 0:
+    if pid == 0:  # the size set before the program starts, which reads it at once
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 120, 1200, 800))
         env = {"PATH": os.environ.get("PATH", ""), "LANG": "C.UTF-8", "VIERECK_GRAPHICS": kind}
         os.execve(sys.argv[1], [sys.argv[1]], env)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 120, 1200, 800))
     start, seen, shown = time.monotonic(), b"", None
     while time.monotonic() - start < 5:
         if select.select([fd], [], [], 0.05)[0]:
@@ -78,9 +78,9 @@ import os, pty, select, struct, sys, time, fcntl, termios
 fail = 0
 for kind, end in (("terminal:sixel", b"\x1b\\"), ("terminal:kitty", b"m=0;")):
     pid, fd = pty.fork()
-    if pid == 0:
+    if pid == 0:  # the size set before the program starts, which reads it at once
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 120, 1200, 800))
         os.execve(sys.argv[1], [sys.argv[1]], {"PATH": os.environ.get("PATH", ""), "VIERECK_GRAPHICS": kind})
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 120, 1200, 800))
     start, seen = time.monotonic(), b""
     while time.monotonic() - start < 10 and not (b"\x1b[2J" in seen and end in seen.split(b"\x1b[2J", 1)[1]):
         if select.select([fd], [], [], 0.05)[0]:
