@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              r.PageRotation);
   for (const StreamStyle& s : r.Styles) {
     FUZZ_CHECK(Finite(s.WidthMm) && Finite(s.CharWidthCm) && Finite(s.CharHeightCm), "a style not finite");
-    FUZZ_CHECK(s.WidthMm >= 0 && s.Pen >= 0 && s.CharWidthCm <= 30 && s.CharHeightCm <= 30, "a style out of range");
+    FUZZ_CHECK(s.WidthMm >= 0 && s.WidthMm <= 300 && s.Pen >= 0 && s.CharWidthCm <= 30 && s.CharHeightCm <= 30,
+               "a style out of range");
     FUZZ_CHECK(s.DashCount % 2 == 0 && s.DashCount <= 20 && s.DashFirst + s.DashCount <= r.DashMm.size(),
                "a pattern of %u parts", s.DashCount);
     float sum = 0;

@@ -22,7 +22,7 @@
 #if VIERECK_HAVE_PNG
 #include <png.h>
 
-#include "platform/graphics/png_encoder.h"
+#include "platform/graphics/encoder_png.h"
 #endif
 
 namespace viereck::platform {

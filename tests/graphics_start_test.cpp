@@ -24,7 +24,7 @@ using testing_support::GraphRecorder;
 class GraphicsStartTest : public testing::Test {
  protected:
   void SetUp() override {
-    // Keys come only from what a test pushes or pumps; standard input has ended.
+    // Keys come only from a keyboard the test attaches; standard input has ended.
     int null = open("/dev/null", O_RDONLY);
     dup2(null, STDIN_FILENO);
     close(null);

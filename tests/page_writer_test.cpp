@@ -1,5 +1,7 @@
 #include "viereck-plot/page_writer.h"
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -13,6 +15,17 @@
 
 namespace viereck::plot {
 namespace {
+
+// At the end, as viereck-plot's main does: the font caches of cairo and fontconfig go,
+// so that the leak checker sees the page writer's own memory only.
+class FontCaches : public testing::Environment {
+ public:
+  void TearDown() override {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+const testing::Environment* const kFontCaches = testing::AddGlobalTestEnvironment(new FontCaches);
 
 // A page at 254 dpi: 10 pixels per mm, a plotter unit is a quarter pixel. Under RO 0 the
 // page is upright, 2100 by 2970 pixels, and plotter (0, 0) lies 6.011 mm from the left

@@ -4,14 +4,15 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -70,42 +71,69 @@ void OpenStandardDescriptors() {
   }
 }
 
-struct FreeBytes {
-  void operator()(char* p) const { std::free(p); }
-};
-using Bytes = std::unique_ptr<char, FreeBytes>;
+// The whole input in one mapping of its own that grows in place where it can (remapped,
+// not copied), so that a long stream takes its own size in memory, once; what the reader
+// has passed is handed back to the system as it goes.
+class Input {
+ public:
+  Input() = default;
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+  ~Input() { Free(); }
 
-// The whole input in one block that grows in place where it can (a large block is
-// remapped, not copied), so that a long stream takes its own size in memory, once.
-bool ReadAll(int fd, Bytes& bytes, size_t& size) {
-  size_t capacity = size_t{1} << 16;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    capacity =
-        static_cast<size_t>(st.st_size) < kLargestStream ? static_cast<size_t>(st.st_size) + 1 : kLargestStream + 1;
-  size = 0;
-  bytes.reset(static_cast<char*>(std::malloc(capacity)));
-  if (!bytes) return errno = ENOMEM, false;
-  for (;;) {
-    if (size == capacity) {
-      if (size > kLargestStream) return errno = EFBIG, false;
-      const size_t grown = capacity * 2 < kLargestStream + 1 ? capacity * 2 : kLargestStream + 1;
-      char* p = static_cast<char*>(std::realloc(bytes.get(), grown));
-      if (p == nullptr) return errno = ENOMEM, false;
-      bytes.release();
-      bytes.reset(p);
-      capacity = grown;
+  bool ReadAll(int fd) {
+    size_t capacity = kPage * 16;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+      capacity = Pages(std::min(static_cast<size_t>(st.st_size), kLargestStream) + 1);
+    if (!Grow(capacity)) return false;
+    for (;;) {
+      if (size_ == capacity_) {
+        if (size_ > kLargestStream) return errno = EFBIG, false;
+        if (!Grow(std::min(capacity_ * 2, Pages(kLargestStream + 1)))) return false;
+      }
+      const ssize_t n = read(fd, base_ + size_, capacity_ - size_);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (n == 0) return size_ <= kLargestStream || (errno = EFBIG, false);
+      size_ += static_cast<size_t>(n);
+      if (size_ > kLargestStream) return errno = EFBIG, false;
     }
-    const ssize_t n = read(fd, bytes.get() + size, capacity - size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return size <= kLargestStream || (errno = EFBIG, false);
-    size += static_cast<size_t>(n);
-    if (size > kLargestStream) return errno = EFBIG, false;
   }
-}
+
+  std::string_view Bytes() const { return {base_, size_}; }
+
+  // The reader will not look before `offset` again: its whole pages go back.
+  void Passed(size_t offset) {
+    const size_t end = offset / kPage * kPage;
+    if (end > released_) madvise(base_ + released_, end - released_, MADV_DONTNEED);
+    released_ = std::max(released_, end);
+  }
+
+  void Free() {
+    if (base_ != nullptr) munmap(base_, capacity_);
+    base_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+
+ private:
+  static constexpr size_t kPage = 4096;
+  static size_t Pages(size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+
+  bool Grow(size_t capacity) {
+    void* p = base_ == nullptr ? mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                               : mremap(base_, capacity_, capacity, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return errno = ENOMEM, false;
+    base_ = static_cast<char*>(p);
+    capacity_ = capacity;
+    return true;
+  }
+
+  char* base_ = nullptr;
+  size_t size_ = 0, capacity_ = 0, released_ = 0;
+};
 
 std::optional<viereck::plot::PageFormat> FormatNamed(std::string_view name) {
   if (name == "pdf") return viereck::plot::PageFormat::Pdf;
@@ -152,10 +180,9 @@ int Run(int argc, char** argv) {
   if (to_stdout && isatty(1)) return Usage("standard output is a terminal: name a page file or pipe the page on");
 
   const std::string shown = input == "-" ? "standard input" : input;
-  Bytes bytes;
-  size_t size = 0;
+  Input bytes;
   const int fd = input == "-" ? 0 : open(input.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool read = fd >= 0 && ReadAll(fd, bytes, size);
+  const bool read = fd >= 0 && bytes.ReadAll(fd);
   const int read_errno = errno;
   if (fd > 0) close(fd);
   if (!read) {
@@ -163,8 +190,9 @@ int Run(int argc, char** argv) {
     return read_errno == ENOMEM ? kPageNotWritten : kStreamUnusable;
   }
 
-  viereck::plot::StreamReading reading = viereck::plot::ReadPlotStream(std::string_view(bytes.get(), size));
-  bytes.reset();  // the records hold what the page shows; the bytes are done with
+  viereck::plot::StreamReading reading =
+      viereck::plot::ReadPlotStream(bytes.Bytes(), [&bytes](size_t offset) { bytes.Passed(offset); });
+  bytes.Free();  // the records hold what the page shows; the bytes are done with
   for (const auto& w : reading.Warnings)
     std::fprintf(stderr, "viereck-plot: %s: warning: %s\n", shown.c_str(), DescribeMessage(w).c_str());
   if (reading.WarningCount > reading.Warnings.size())

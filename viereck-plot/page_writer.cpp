@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "platform/files/placed_file.h"
@@ -46,7 +48,7 @@ struct Color {
 constexpr std::array<uint32_t, 16> kPenColors = {
     0xFFFFFF,  // 0  black on the screen: no pen
     0x0000AA,  // 1  blue
-    0x00AA00,  // 2  green
+    0x008000,  // 2  green: dark green, so that a thin dashed line shows
     0x00AAAA,  // 3  cyan
     0xAA0000,  // 4  red
     0xAA00AA,  // 5  magenta
@@ -196,6 +198,36 @@ void DrawLabel(cairo_t* cr, const StreamReading& reading, const StreamOp& op, co
   cairo_new_path(cr);
 }
 
+// Points a path of cairo holds at most. cairo strokes a path as one polygon, in memory
+// and time that grow faster than its points (a path of 10^6 points takes 500 MB for a
+// PNG page), so a long line is stroked in parts of this many points. Each part begins
+// with the last segment of the one before, so that the corner between them is joined
+// as within a part, and the dash pattern goes on where the part before left it.
+constexpr uint32_t kPathPoints = 1024;
+
+// One record is one line: the dash pattern runs on round its corners, which are joined,
+// and starts where the line entered the drawing area.
+void StrokeLine(cairo_t* cr, const StreamReading& reading, const StreamOp& op, const StreamStyle& style) {
+  double dashes[24];
+  for (uint32_t i = 0; i < style.DashCount; ++i)
+    dashes[i] = static_cast<double>(reading.DashMm[style.DashFirst + i]) / kPlotterUnit;
+  const StreamPoint* p = &reading.Points[op.First];
+  double along = static_cast<double>(op.DashPhase);  // pattern used up before p[first]
+  for (uint32_t first = 0; first + 1 < op.Count;) {
+    const uint32_t last = std::min(first + kPathPoints - 1, op.Count - 1);
+    if (style.DashCount != 0) cairo_set_dash(cr, dashes, static_cast<int>(style.DashCount), along);
+    cairo_move_to(cr, static_cast<double>(p[first].X), static_cast<double>(p[first].Y));
+    for (uint32_t i = first + 1; i <= last; ++i)
+      cairo_line_to(cr, static_cast<double>(p[i].X), static_cast<double>(p[i].Y));
+    cairo_stroke(cr);
+    if (last == op.Count - 1) break;
+    for (uint32_t i = first; style.DashCount != 0 && i + 1 < last; ++i)
+      along += std::hypot(static_cast<double>(p[i + 1].X) - static_cast<double>(p[i].X),
+                          static_cast<double>(p[i + 1].Y) - static_cast<double>(p[i].Y));
+    first = last - 1;
+  }
+}
+
 void Draw(cairo_t* cr, const Page& page, const StreamReading& reading) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
@@ -218,7 +250,8 @@ void Draw(cairo_t* cr, const Page& page, const StreamReading& reading) {
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
-  const FontMetrics font = MeasureFont(cr);
+  // The font is measured at the first label: a page of lines alone never loads it.
+  std::optional<FontMetrics> font;
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
 
   int rotation = -1;
@@ -232,7 +265,8 @@ void Draw(cairo_t* cr, const Page& page, const StreamReading& reading) {
       cairo_set_matrix(cr, &m);
     }
     if (op.Kind == StreamOpKind::Label) {
-      DrawLabel(cr, reading, op, style, font);
+      if (!font) font = MeasureFont(cr);
+      DrawLabel(cr, reading, op, style, *font);
       line_style = UINT32_MAX;  // the label set its own colour
       continue;
     }
@@ -240,18 +274,7 @@ void Draw(cairo_t* cr, const Page& page, const StreamReading& reading) {
       SetLineStyle(cr, reading, style);
       line_style = op.Style;
     }
-    // One record is one path: the dash pattern runs on round its corners, which are
-    // joined, and starts where the line entered the drawing area.
-    if (style.DashCount != 0) {
-      double dashes[24];
-      for (uint32_t i = 0; i < style.DashCount; ++i)
-        dashes[i] = static_cast<double>(reading.DashMm[style.DashFirst + i]) / kPlotterUnit;
-      cairo_set_dash(cr, dashes, static_cast<int>(style.DashCount), static_cast<double>(op.DashPhase));
-    }
-    const StreamPoint* p = &reading.Points[op.First];
-    cairo_move_to(cr, static_cast<double>(p[0].X), static_cast<double>(p[0].Y));
-    for (uint32_t i = 1; i < op.Count; ++i) cairo_line_to(cr, static_cast<double>(p[i].X), static_cast<double>(p[i].Y));
-    cairo_stroke(cr);
+    StrokeLine(cr, reading, op, style);
   }
 }
 

@@ -30,6 +30,9 @@ constexpr Real kFinestPatternMm = 0.1L;
 // A character larger than the sheet shows nothing a reader can read: SI asking for it
 // is ignored (the font engine refuses such sizes and would lose the whole page).
 constexpr Real kLargestCharCm = 30;
+// A pen wider than the sheet covers all of it and more; cairo's fixed point does not
+// reach the edges of such a stroke and draws nothing.
+constexpr Real kWidestPenMm = 300;
 // Parameters a command that is not a coordinate list can have; more are counted only.
 constexpr size_t kKeptParameters = 22;
 
@@ -121,7 +124,7 @@ bool ClipToArea(Point a, Point b, double w, double h, double& t0, double& t1) {
 
 class Reader {
  public:
-  explicit Reader(std::string_view bytes) : s_(bytes) {}
+  Reader(std::string_view bytes, const std::function<void(size_t)>& passed) : s_(bytes), passed_(passed) {}
 
   StreamReading Read() {
     try {
@@ -231,6 +234,11 @@ class Reader {
       return;
     }
     const size_t start = pos_;
+    // Nothing before a command's start is read again.
+    if (passed_ && start - reported_ >= kPassedStep) {
+      passed_(start);
+      reported_ = start;
+    }
     if (!IsLetter(c)) throw Fault{{start, Shown(c) + " where a command should begin"}};
     if (pos_ + 1 >= s_.size() || !IsLetter(s_[pos_ + 1]))
       throw Fault{{start, Shown(c) + " begins no two-letter command and no number"}};
@@ -295,7 +303,33 @@ class Reader {
 
   // Digits with at most one point, at least one digit.
   static bool ParseDecimal(std::string_view text, long double& v) {
-    if (text.empty() || text == "." || text.find('.') != text.rfind('.')) return false;
+    // Up to 19 digits are an exact integer, and their value over an exact power of ten
+    // is one correctly rounded division: the nearest real, as from_chars gives it.
+    uint64_t digits = 0;
+    int count = 0, decimals = -1;
+    for (char c : text) {
+      if (c == '.') {
+        if (decimals >= 0) return false;
+        decimals = 0;
+      } else if (++count > 19) {
+        break;
+      } else {
+        digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        if (decimals >= 0) ++decimals;
+      }
+    }
+    if (count == 0) return false;
+    if (count <= 19) {
+      static constexpr auto kPowers = [] {
+        std::array<long double, 20> p{};
+        p[0] = 1;
+        for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+        return p;
+      }();
+      v = static_cast<long double>(digits) / kPowers[static_cast<size_t>(decimals < 0 ? 0 : decimals)];
+      return true;
+    }
+    if (text == "." || text.find('.') != text.rfind('.')) return false;
     // from_chars wants a digit before the point and none left after it.
     char buffer[72];
     size_t n = 0;
@@ -397,6 +431,10 @@ class Reader {
       SetWidths(kDefaultWidthMm);
     } else if (p.size() <= 2 && p[0].Value >= 0 && (p.size() == 1 || p[1].Value >= 0)) {
       const Real mm = relative_width_ ? p[0].Value / 100 * Diagonal() * 0.025L : p[0].Value;
+      if (mm > kWidestPenMm) {
+        Warn(at, "PW with a pen wider than the sheet ignored");
+        return;
+      }
       if (p.size() == 1) {
         SetWidths(mm);
       } else {
@@ -585,7 +623,8 @@ class Reader {
     double w, h;
     AreaSize(w, h);
     double t0, t1;
-    const double length = std::hypot(p.X - from.X, p.Y - from.Y);
+    // The length along the run counts for a dashed line only.
+    const double length = line_type_ != 0 ? std::hypot(p.X - from.X, p.Y - from.Y) : 0;
     const double before = run_length_;
     run_length_ += length;
     if (!ClipToArea(from, p, w, h, t0, t1)) return;
@@ -739,7 +778,11 @@ class Reader {
 
   static constexpr uint32_t kNoStyle = std::numeric_limits<uint32_t>::max();
 
+  static constexpr size_t kPassedStep = size_t{1} << 20;
+
   std::string_view s_;
+  const std::function<void(size_t)>& passed_;
+  size_t reported_ = 0;  // the offset passed_ learnt last
   size_t pos_ = 0;
   const char* name_ = "";  // the command being read, for its messages
   StreamReading out_;
@@ -775,7 +818,9 @@ std::string Shown(StreamPoint p) { return Number(p.X) + "," + Number(p.Y); }
 
 }  // namespace
 
-StreamReading ReadPlotStream(std::string_view bytes) { return Reader(bytes).Read(); }
+StreamReading ReadPlotStream(std::string_view bytes, const std::function<void(size_t)>& passed) {
+  return Reader(bytes, passed).Read();
+}
 
 std::string DescribeOp(const StreamReading& reading, const StreamOp& op) {
   const StreamStyle& style = reading.Styles[op.Style];
@@ -787,8 +832,10 @@ std::string DescribeOp(const StreamReading& reading, const StreamOp& op) {
       text += " solid";
     } else {
       text += " dash ";
-      for (uint32_t i = 0; i < style.DashCount; ++i)
-        text += (i ? "," : "") + Number(reading.DashMm[style.DashFirst + i]);
+      for (uint32_t i = 0; i < style.DashCount; ++i) {
+        if (i != 0) text += ',';
+        text += Number(reading.DashMm[style.DashFirst + i]);
+      }
       if (op.DashPhase != 0) text += " phase " + Number(op.DashPhase);
     }
   } else {
@@ -796,9 +843,16 @@ std::string DescribeOp(const StreamReading& reading, const StreamOp& op) {
   }
   text += " ro" + std::to_string(style.Rotation);
   if (op.Kind == StreamOpKind::Line) {
-    for (uint32_t i = 0; i < op.Count; ++i) text += " " + Shown(reading.Points[op.First + i]);
+    for (uint32_t i = 0; i < op.Count; ++i) {
+      text += ' ';
+      text += Shown(reading.Points[op.First + i]);
+    }
   } else {
-    text += " " + Shown(op.At) + " \"" + reading.Texts.substr(op.First, op.Count) + "\"";
+    text += ' ';
+    text += Shown(op.At);
+    text += " \"";
+    text.append(reading.Texts, op.First, op.Count);
+    text += '"';
   }
   return text;
 }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,8 +76,10 @@ struct StreamReading {
 };
 inline constexpr size_t kMaxWarnings = 50;
 
-// The stream may be at most 4 GiB; a longer one fails.
-StreamReading ReadPlotStream(std::string_view bytes);
+// The stream may be at most 4 GiB; a longer one fails. `passed`, when given, learns now
+// and then an offset before which the reader will not look again, so that the caller
+// can give those bytes back.
+StreamReading ReadPlotStream(std::string_view bytes, const std::function<void(size_t offset)>& passed = {});
 
 // One line of text per record, for messages and tests:
 //   line pen 8 width 0.1 solid ro90 0,0 10859,0 10859,3212

@@ -1,13 +1,6 @@
 #include "console.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "input_wait.h"
@@ -16,6 +9,7 @@
 #include "platform/core/os_io.h"
 #include "platform/core/run_environment.h"
 #include "platform/core/runtime_error.h"
+#include "standard_input.h"
 #include "terminal.h"
 
 namespace viereck::platform {
@@ -76,20 +70,17 @@ Key Dequeue() {
   return key;
 }
 
-// Moves what standard input has, at most `most` bytes, waiting up to `timeout_ms` (-1:
-// until something comes), into the undecoded bytes. After the end of input it only waits.
-void ReadBytes(int timeout_ms, std::size_t most = kByteCapacity) {
+// Moves what standard input has now, at most `most` bytes, into the undecoded bytes.
+void ReadBytes(std::size_t most = kByteCapacity) {
   if (state.InputEnded) return;
   std::size_t room = std::min({kByteCapacity - state.ByteCount, most, state.ReadMost});
   if (room == 0) return;
-  pollfd fd{STDIN_FILENO, POLLIN, 0};
-  if (poll(&fd, 1, timeout_ms) <= 0) return;  // nothing yet, or a signal
-  ssize_t n = read(STDIN_FILENO, state.Bytes + state.ByteCount, room);
+  long n = ReadStandardInput(state.Bytes + state.ByteCount, room);
   if (n > 0) {
     state.ByteCount += static_cast<std::size_t>(n);
     if (state.ReadMost != ~std::size_t{0}) state.ReadMost -= static_cast<std::size_t>(n);
     state.LastBytesMs = MonotonicMs();
-  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+  } else if (n < 0) {
     state.InputEnded = true;  // end of file, a hung-up terminal, or no input at all
     RemoveInputSource(state.InputSource);
     state.InputSource = -1;
@@ -97,11 +88,11 @@ void ReadBytes(int timeout_ms, std::size_t most = kByteCapacity) {
 }
 
 // Standard input is ready in the wait.
-void InputReady(int) { ReadBytes(0); }
+void InputReady(int) { ReadBytes(); }
 
 // Standard input joins the wait with the first read.
 void WaitOnInput() {
-  if (state.InputSource < 0 && !state.InputEnded) state.InputSource = AddInputSource(STDIN_FILENO, InputReady);
+  if (state.InputSource < 0 && !state.InputEnded) state.InputSource = AddInputSource(StandardInputHandle(), InputReady);
 }
 
 // Another keyboard is ready: its keys are queued, as the decoder would queue them.
@@ -170,7 +161,7 @@ constinit bool flush_hook_added = false;
 void FlushQuietly() {
   std::size_t length = state.OutputLength;
   state.OutputLength = 0;
-  if (length > 0) WriteAll(STDOUT_FILENO, state.Output, length);
+  if (length > 0) WriteAll(kStandardOutput, state.Output, length);
 }
 
 }  // namespace
@@ -196,19 +187,7 @@ void ConsoleAppend(Fixed number) { ConsoleAppend(FormatFixed(number.Value, numbe
 void ConsoleFlush() {
   std::size_t length = state.OutputLength;
   state.OutputLength = 0;
-  if (length > 0 && !WriteAll(STDOUT_FILENO, state.Output, length)) RunError(101, "ConsoleWrite");
-}
-
-void GuardStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // open() takes the lowest free number, which is this one.
-    int opened = open("/dev/null", O_RDONLY);
-    if (opened != fd && opened >= 0) {
-      dup2(opened, fd);
-      close(opened);
-    }
-  }
+  if (length > 0 && !WriteAll(kStandardOutput, state.Output, length)) RunError(101, "ConsoleWrite");
 }
 
 void StartConsole() { TakeKeyboard(); }
@@ -254,12 +233,7 @@ void DiscardTypedAhead() {
   // What standard input holds before the picture is shown: a key sent once it shows
   // is kept. A source that cannot say (a device such as /dev/zero) gives at most the
   // limit.
-  int waiting = 0;
-  std::size_t left = kTypedAheadLimit;
-  if (state.InputEnded)
-    left = 0;
-  else if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0)
-    left = std::min(left, static_cast<std::size_t>(waiting > 0 ? waiting : 0));
+  std::size_t left = state.InputEnded ? 0 : StandardInputWaiting(kTypedAheadLimit);
   // One wait that blocks not: the picture is shown, the other keyboards give what they
   // hold. Standard input gives no more than was there before.
   WaitOnInput();
@@ -270,7 +244,7 @@ void DiscardTypedAhead() {
   for (;;) {
     state.KeyCount = 0;
     std::size_t before = state.ByteCount;
-    if (left > 0) ReadBytes(0, left);
+    if (left > 0) ReadBytes(left);
     std::size_t got = state.ByteCount - before;
     left = got == 0 ? 0 : got < left ? left - got : 0;  // nothing read: nothing more there
     DecodeBytes();
@@ -341,7 +315,7 @@ std::size_t ConsoleReadLn(char* into, std::size_t capacity) {
 void ConsoleReadLn() { ConsoleReadLn(nullptr, 0); }
 
 void ClearScreen() {
-  if (isatty(STDOUT_FILENO) && !DumbTerminal(Environment())) ConsoleWrite("\x1b[H\x1b[2J");
+  if (StandardOutputIsTerminal() && !DumbTerminal(Environment())) ConsoleWrite("\x1b[H\x1b[2J");
 }
 
 }  // namespace viereck::platform

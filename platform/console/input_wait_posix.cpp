@@ -106,22 +106,19 @@ bool WaitForInput(int timeout_ms) {
     for (int k = 0; k < count; ++k) fds[k].revents = 0;  // a signal: only what it woke
   }
   if (wait.PipeMade) DrainPipe();
-  bool ready[kMaxSources] = {};
-  now = MonotonicMs();
+  bool readable[kMaxSources] = {};
   for (int k = 0; k < count; ++k)
-    if (slot_of[k] >= 0 && (fds[k].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ready[slot_of[k]] = true;
-  for (int i = 0; i < kMaxSources; ++i) {
-    Source& s = wait.Sources[i];
-    if (!s.Used) continue;
-    if (s.Woken) ready[i] = true;
-    if (s.DueMs != 0 && s.DueMs <= now) ready[i] = true;
-  }
+    if (slot_of[k] >= 0 && (fds[k].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) readable[slot_of[k]] = true;
+  // In the order they were added; a source woken by one before it (a frame shown wakes
+  // the window's keys) runs in the same round.
+  now = MonotonicMs();
   bool any = false;
   for (int i = 0; i < kMaxSources; ++i) {
     Source& s = wait.Sources[i];
-    if (!ready[i] || !s.Used) continue;  // removed by a source run before it
+    const bool due = s.DueMs != 0 && s.DueMs <= now;
+    if (!s.Used || !(readable[i] || s.Woken || due)) continue;
     s.Woken = 0;
-    if (s.DueMs != 0 && s.DueMs <= now) s.DueMs = 0;
+    if (due) s.DueMs = 0;
     any = true;
     s.Ready(i);
   }

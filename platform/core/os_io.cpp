@@ -1,5 +1,6 @@
 #include "os_io.h"
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@ bool WriteAll(int fd, const char* bytes, std::size_t length) {
   }
   return true;
 }
+
+int DuplicateStandardOutput() { return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3); }
 
 long long MonotonicMs() {
   timespec now{};

@@ -5,9 +5,15 @@
 
 namespace viereck::platform {
 
+constexpr int kStandardOutput = 1;  // the descriptor of standard output
+
 // Writes every byte, going on after EINTR; false when a write fails or takes nothing.
 // Async-signal-safe, so the exit hooks may use it.
 bool WriteAll(int fd, const char* bytes, std::size_t length);
+
+// A descriptor of its own on standard output, not inherited by programs started later;
+// -1 with errno set on failure.
+int DuplicateStandardOutput();
 
 // Milliseconds on the monotonic clock.
 long long MonotonicMs();

@@ -26,7 +26,8 @@ inline constexpr const char* kLpt1Device = "/dev/lp0";
 #endif
 
 // No variable set: auto graphics, the ports' usual devices, no terminal, no display.
-inline constexpr RunEnvironment kEmptyEnvironment = {"", kCom1Device, kLpt1Device, false, "", false, false, false, false};
+inline constexpr RunEnvironment kEmptyEnvironment = {"",    kCom1Device, kLpt1Device, false, "",
+                                                     false, false,       false,       false};
 
 // Reads the variables; the program calls it first thing.
 void ReadRunEnvironment();

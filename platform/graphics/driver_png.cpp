@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
+#include "encoder_png.h"
 #include "file_sink.h"
 #include "graph_driver.h"
 #include "platform/core/runtime_error.h"
-#include "png_encoder.h"
 
 namespace viereck::platform {
 namespace {

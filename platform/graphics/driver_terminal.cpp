@@ -7,11 +7,7 @@
 // colours, scaled down so that a dot is set where any of its pixels is, with the
 // picture's texts as the terminal's own characters. VIERECK_GRAPHICS=terminal:sixel,
 // terminal:kitty or terminal:braille forces one; NO_COLOR leaves the colours out.
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,9 +15,10 @@
 #include "graph_driver.h"
 #include "platform/console/console.h"
 #include "platform/console/input_wait.h"
+#include "platform/console/standard_input.h"
 #include "platform/core/os_io.h"
 #if VIERECK_HAVE_PNG
-#include "png_encoder.h"
+#include "encoder_png.h"
 #endif
 #include "platform/console/terminal.h"
 #include "platform/core/run_environment.h"
@@ -50,12 +47,12 @@ constexpr int kMaxTexts = 32;
 enum class PictureKind : uint8_t { Braille, Sixel, Kitty };
 
 struct PictureState {
-  volatile sig_atomic_t Entered;    // on the alternate screen; the exit hook leaves it
-  volatile sig_atomic_t Resized;    // the terminal changed its size since the last frame
-  volatile sig_atomic_t Suspended;  // left for a stop (SIGTSTP); SIGCONT comes back
-  const Surface* Shown;             // the surface of the last frame, for a redraw
-  int ResizeSource = -1;            // in the wait for input: a resize or a stop ended
-  long long ResizeStartMs;          // the first resize of a burst not drawn yet; 0: none
+  volatile std::sig_atomic_t Entered;    // on the alternate screen; the exit hook leaves it
+  volatile std::sig_atomic_t Resized;    // the terminal changed its size since the last frame
+  volatile std::sig_atomic_t Suspended;  // left for a stop (SIGTSTP); SIGCONT comes back
+  const Surface* Shown;                  // the surface of the last frame, for a redraw
+  int ResizeSource = -1;                 // in the wait for input: a resize or a stop ended
+  long long ResizeStartMs;               // the first resize of a burst not drawn yet; 0: none
   bool HookAdded;
   bool Utf8;
   ColorMode Colors;
@@ -63,7 +60,6 @@ struct PictureState {
   bool KindForced;   // terminal:sixel or terminal:kitty asked for by name
   int AreaX, AreaY;  // the text area in pixels as the terminal told it (0: not told)
   int KittyReduce;   // the reduction the kitty image was sent with (0: none sent)
-  struct sigaction PreviousResize;
   int TextCount;
   PictureText Texts[kMaxTexts];
   PlacedText Placed[kMaxTexts];
@@ -76,7 +72,7 @@ constinit PictureState terminal = {};
 void Leave() {
   if (terminal.Entered) {
     terminal.Entered = 0;
-    WriteAll(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
+    WriteAll(kStandardOutput, kLeave, sizeof kLeave - 1);
   }
 }
 
@@ -87,8 +83,8 @@ void Leave() {
 void LeaveOnExit() {
   if (!terminal.Entered) return;
   terminal.Entered = 0;
-  tcflush(STDOUT_FILENO, TCOFLUSH);
-  WriteAll(STDOUT_FILENO, kLeaveAborted, sizeof kLeaveAborted - 1);
+  DropTerminalOutput();
+  WriteAll(kStandardOutput, kLeaveAborted, sizeof kLeaveAborted - 1);
 }
 
 void Suspend() {
@@ -104,7 +100,7 @@ void Resume() {
   if (terminal.Suspended) {
     terminal.Suspended = 0;
     terminal.Entered = 1;
-    WriteAll(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
+    WriteAll(kStandardOutput, kEnter, sizeof kEnter - 1);
   }
   if (terminal.Entered) {
     terminal.Resized = 1;
@@ -113,7 +109,7 @@ void Resume() {
 }
 
 void Flush(Output& out) {
-  WriteAll(STDOUT_FILENO, out.Data, out.Length);
+  WriteAll(kStandardOutput, out.Data, out.Length);
   out.Length = 0;
 }
 
@@ -129,13 +125,13 @@ struct TextArea {
 
 TextArea MeasureArea() {
   TextArea area{80, 24, terminal.AreaX, terminal.AreaY};
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    area.Columns = size.ws_col;
-    area.Rows = size.ws_row;
-    if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
-      area.PixelsX = size.ws_xpixel;
-      area.PixelsY = size.ws_ypixel;
+  int columns = 0, rows = 0, pixels_x = 0, pixels_y = 0;
+  if (TerminalArea(columns, rows, pixels_x, pixels_y)) {
+    area.Columns = columns;
+    area.Rows = rows;
+    if (pixels_x > 0 && pixels_y > 0) {
+      area.PixelsX = pixels_x;
+      area.PixelsY = pixels_y;
     }
   }
   return area;
@@ -151,7 +147,7 @@ PictureKind ChooseKind(std::string_view forced) {
   if (forced == "sixel" && !with_size) return PictureKind::Sixel;
   if (forced == "kitty" && !with_size) return PictureKind::Kitty;
   TerminalReplies replies{};
-  if (isatty(STDIN_FILENO) && EnterRawMode()) {
+  if (StandardInputIsTerminal() && EnterRawMode()) {
     // The keys typed meanwhile, and an answer whose rest comes late, go to the console.
     char other[1024];
     ReturnInput(other, AskTerminal(kQueryBoundMs, with_size, replies, other, sizeof other));
@@ -167,7 +163,7 @@ void Draw(const Surface& screen, bool redraw);
 
 // A resize wakes the wait for the picture's key, which then draws the picture again at
 // the new size.
-void OnResize(int) {
+void OnResize() {
   terminal.Resized = 1;
   WakeInputSource(terminal.ResizeSource);
 }
@@ -208,7 +204,7 @@ bool Open(std::string_view argument, DriverFailure& why) {
             static_cast<int>(argument.size() < 40 ? argument.size() : 40), argument.data());
     return false;
   }
-  if (!isatty(STDOUT_FILENO)) {
+  if (!StandardOutputIsTerminal()) {
     Explain(why, "terminal: standard output is not a terminal");
     return false;
   }
@@ -222,15 +218,12 @@ bool Open(std::string_view argument, DriverFailure& why) {
     AddSuspendHooks(Suspend, Resume);
     terminal.HookAdded = true;
   }
-  struct sigaction resize {};
-  resize.sa_handler = OnResize;
-  sigemptyset(&resize.sa_mask);
   terminal.ResizeStartMs = 0;
   terminal.ResizeSource = AddInputSource(kNoInputHandle, ResizeReady);
-  sigaction(SIGWINCH, &resize, &terminal.PreviousResize);
+  WatchTerminalSize(OnResize);
   ConsoleFlush();
   terminal.Entered = 1;
-  WriteAll(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
+  WriteAll(kStandardOutput, kEnter, sizeof kEnter - 1);
   terminal.Kind = ChooseKind(argument);
   terminal.KindForced = !argument.empty();
   return true;
@@ -321,7 +314,7 @@ void Draw(const Surface& screen, bool redraw) {
 void Present(const Surface& screen) { Draw(screen, false); }
 
 void Close(const Surface&) {
-  sigaction(SIGWINCH, &terminal.PreviousResize, nullptr);
+  WatchTerminalSize(nullptr);
   RemoveInputSource(terminal.ResizeSource);
   terminal.ResizeSource = -1;
   if (terminal.Kind == PictureKind::Kitty && terminal.KittyReduce != 0) {

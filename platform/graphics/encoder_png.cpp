@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "encoder_png.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/shared_library.h"
-#include "png_encoder.h"
 
 namespace viereck::platform {
 namespace {

@@ -58,7 +58,7 @@ int CreateDriverFile(const char* driver, std::string_view path, DriverFailure& w
   if (SameFileAsStandardOutput(file.Name)) {
     ConsoleFlush();  // what the console holds comes first
     file.SharesOutput = true;
-    file.Fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    file.Fd = DuplicateStandardOutput();
   } else if (WrittenByTextChannel(file.Name)) {
     Explain(why, "%s: cannot create %s: the plot is written to it; the picture needs a name of its own", driver,
             file.Name);

@@ -221,7 +221,11 @@ void DetectGraph(int16_t& driver, int16_t& mode) {
 // A second InitGraph in graphics mode starts the picture afresh on the open driver.
 void InitGraph(int16_t& driver, int16_t& mode, std::string_view) {
   (void)mode;
+  // The frame's place in the wait comes before the driver's own sources: a wait shows
+  // the picture first, then reads the keys of a window.
+  if (!state.Active && state.FrameSource < 0) state.FrameSource = AddInputSource(kNoInputHandle, FrameReady);
   if (!state.Active && (driver < 0 || NoHardware() || !OpenChosenDriver())) {
+    StopShowing();
     driver = kNotDetected;
     return;
   }
@@ -234,8 +238,7 @@ void InitGraph(int16_t& driver, int16_t& mode, std::string_view) {
   // The first frame waits like any other: a picture drawn at once is shown once, whole.
   state.Dirty = false;
   state.LastShown = MonotonicMs();
-  if (state.Driver->Present != nullptr && state.FrameSource < 0)
-    state.FrameSource = AddInputSource(kNoInputHandle, FrameReady);
+  if (state.Driver->Present == nullptr) StopShowing();
 }
 
 int16_t GetMaxX() { return kScreenWidth - 1; }

@@ -1,13 +1,9 @@
 #include "terminal_query.h"
 
-#include <poll.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
+#include "platform/console/standard_input.h"
 #include "platform/console/terminal.h"
 #include "platform/core/os_io.h"
 #include "platform/core/run_environment.h"
@@ -97,20 +93,17 @@ std::size_t TakeReplies(const char* bytes, std::size_t length, bool more_may_com
 std::size_t AskTerminal(int bound_ms, bool with_size, TerminalReplies& replies, char* other, std::size_t room) {
   char queries[96];
   std::size_t n = WriteQueries(queries, sizeof queries, with_size, !Environment().Multiplexer);
-  if (!WriteAll(STDOUT_FILENO, queries, n)) return 0;
+  if (!WriteAll(kStandardOutput, queries, n)) return 0;
   const long long deadline = MonotonicMs() + bound_ms;
   char bytes[256];
   std::size_t count = 0, kept = 0, used = 0;
   while (!replies.Answered) {
     const long long left = deadline - MonotonicMs();
     if (left <= 0 || room - kept < sizeof bytes) break;
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&fd, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    ssize_t got = read(STDIN_FILENO, bytes + count, sizeof bytes - count);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) break;
+    if (!AwaitStandardInput(static_cast<int>(left))) break;
+    long got = ReadStandardInput(bytes + count, sizeof bytes - count);
+    if (got < 0) break;
+    if (got == 0) continue;
     count += static_cast<std::size_t>(got);
     // A full buffer waits for nothing: an answer that long is read on by the console.
     kept += TakeReplies(bytes, count, count < sizeof bytes, replies, other + kept, used);

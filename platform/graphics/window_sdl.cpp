@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <setjmp.h>
 #include <time.h>
 #include <unistd.h>
@@ -410,13 +411,24 @@ bool MakeWindow(char* why, std::size_t why_size, bool* tell) {
   return false;
 }
 
-// The X window and connection behind SDL's: a window destroyed from outside is told by
-// its events and failed requests, and the connection's descriptor joins the program's
-// wait.
-void WatchX() {
+// The display connection behind SDL's window, whose descriptor joins the program's
+// wait. On X, a window destroyed from outside is told by its events and failed
+// requests; on Wayland the compositor's socket is found through the client library SDL
+// has loaded.
+void WatchDisplay() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window.Window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  if (SDL_GetWindowWMInfo(window.Window, &info) != SDL_TRUE) return;
+  if (info.subsystem == SDL_SYSWM_WAYLAND) {
+    // SDL's header may leave its Wayland member out; it begins with the wl_display.
+    void* display = nullptr;
+    std::memcpy(&display, &info.info, sizeof display);
+    void* wayland = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_NOLOAD);
+    auto get_fd = wayland != nullptr ? reinterpret_cast<int (*)(void*)>(dlsym(wayland, "wl_display_get_fd")) : nullptr;
+    if (get_fd != nullptr && display != nullptr) window.Descriptor = get_fd(display);
+    return;
+  }
+  if (info.subsystem != SDL_SYSWM_X11) return;
   window.XWindow = info.info.x11.window;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   if (xlib.SetIOErrorExitHandler != nullptr) xlib.SetIOErrorExitHandler(info.info.x11.display, OnIoErrorExit, nullptr);
@@ -453,7 +465,7 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
   }
   if (!StartVideo(why, why_size, tell) || !MakeWindow(why, why_size, tell)) return false;
   window.State = Condition::Standing;
-  WatchX();
+  WatchDisplay();
   return true;
 }
 

@@ -20,6 +20,8 @@ bool WriteAll(int fd, const char* bytes, std::size_t length) {
   return true;
 }
 
+int DuplicateStandardOutput() { return _dup(kStandardOutput); }
+
 long long MonotonicMs() { return static_cast<long long>(GetTickCount64()); }
 
 }  // namespace viereck::platform

@@ -1,15 +1,16 @@
-// How the system stops on Windows. The x87 unit computes with its 64-bit significand
-// (a process may start with 53) and traps division by zero, overflow and invalid
-// operations; a vectored exception handler turns the trap into the runtime error and
-// names the faulting function from the program's exported symbols, as the Linux build
-// does from its dynamic ones. Ctrl-C and Ctrl-Break arrive through the console's control
-// handler, on a thread of their own.
+// How the system stops on Windows. The x87 unit computes with its 64-bit significand (a
+// process may start with 53). The arithmetic faults are found by the checks below, as on
+// every platform; an integer division by zero, which the processor traps, reaches a
+// vectored exception handler. Either names the function from the program's exported
+// symbols, as the Linux build does from its dynamic ones. Ctrl-C and Ctrl-Break arrive
+// through the console's control handler, on a thread of their own.
 #include <io.h>
 #include <windows.h>
 
 #include <cxxabi.h>
 #include <fcntl.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -86,28 +87,44 @@ const char* ExportAt(const uint8_t* base, DWORD rva) {
   return nullptr;
 }
 
+// Names the program's own function that holds `pc` as function+offset; false when it
+// is no exported function of the program.
+bool NameOf(DWORD64 pc, char* out, std::size_t size) {
+  auto base = reinterpret_cast<const uint8_t*>(GetModuleHandleW(nullptr));
+  DWORD64 image = 0;
+  PRUNTIME_FUNCTION entry = RtlLookupFunctionEntry(pc, &image, nullptr);
+  if (entry == nullptr || image != reinterpret_cast<DWORD64>(base)) return false;
+  const char* name = ExportAt(base, entry->BeginAddress);
+  if (name == nullptr) return false;
+  int status = -1;
+  char* pretty = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  std::snprintf(out, size, "%s+0x%llx", status == 0 && pretty != nullptr ? pretty : name,
+                static_cast<unsigned long long>(pc - image - entry->BeginAddress));
+  std::free(pretty);
+  return true;
+}
+
+// The program and an offset in it, for addr2line, where no name is to be had.
+void NameByOffset(DWORD64 pc, char* out, std::size_t size) {
+  char path[MAX_PATH] = "viereck.exe";
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  const char* name = path;
+  for (const char* c = path; *c != '\0'; ++c)
+    if (*c == '\\' || *c == '/') name = c + 1;
+  std::snprintf(out, size, "%s+0x%llx", name,
+                static_cast<unsigned long long>(pc - reinterpret_cast<DWORD64>(GetModuleHandleW(nullptr))));
+}
+
 // Names the place of a fault: from the faulting instruction outward, the first frame
 // whose function is one of the program's own, as function+offset; a fault inside the
-// C runtime's mathematics is so reported at the system's function that called it.
+// C runtime is so reported at the system's function that called it.
 void DescribeFault(const CONTEXT* fault, char* out, std::size_t size) {
-  auto base = reinterpret_cast<const uint8_t*>(GetModuleHandleW(nullptr));
   CONTEXT context = *fault;
   for (int depth = 0; depth < 64 && context.Rip != 0; ++depth) {
     DWORD64 image = 0;
     PRUNTIME_FUNCTION entry = RtlLookupFunctionEntry(context.Rip, &image, nullptr);
     // A return address points after its call; the call itself is one byte back.
-    DWORD64 pc = depth == 0 ? context.Rip : context.Rip - 1;
-    if (entry != nullptr && image == reinterpret_cast<DWORD64>(base)) {
-      const char* name = ExportAt(base, entry->BeginAddress);
-      if (name != nullptr) {
-        int status = -1;
-        char* pretty = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-        std::snprintf(out, size, "%s+0x%llx", status == 0 && pretty != nullptr ? pretty : name,
-                      static_cast<unsigned long long>(pc - image - entry->BeginAddress));
-        std::free(pretty);
-        return;
-      }
-    }
+    if (NameOf(depth == 0 ? context.Rip : context.Rip - 1, out, size)) return;
     if (entry == nullptr) {  // a leaf function: the return address is on top of the stack
       context.Rip = *reinterpret_cast<DWORD64*>(context.Rsp);
       context.Rsp += 8;
@@ -117,13 +134,16 @@ void DescribeFault(const CONTEXT* fault, char* out, std::size_t size) {
     DWORD64 frame = 0;
     RtlVirtualUnwind(UNW_FLAG_NHANDLER, image, context.Rip, entry, &context, &handler_data, &frame, nullptr);
   }
-  char path[MAX_PATH] = "viereck.exe";
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  const char* name = path;
-  for (const char* c = path; *c != '\0'; ++c)
-    if (*c == '\\' || *c == '/') name = c + 1;
-  std::snprintf(out, size, "%s+0x%llx", name,
-                static_cast<unsigned long long>(fault->Rip - reinterpret_cast<DWORD64>(base)));
+  NameByOffset(fault->Rip, out, size);
+}
+
+// The location of a check is the call in the function that made it: the return address,
+// stepped back into the call.
+[[noreturn]] void ArithmeticFault(int code, void* return_address) {
+  char where[256];
+  auto pc = reinterpret_cast<DWORD64>(return_address) - 1;
+  if (!NameOf(pc, where, sizeof where)) NameByOffset(pc, where, sizeof where);
+  RunError(code, where);
 }
 
 // The error number of an arithmetic exception; 0 for any other exception.
@@ -221,6 +241,32 @@ void CtrlBreak() {
   End(255);
 }
 
+// Out of line, so that the return address is in the function holding the operation.
+#define VIERECK_CALLER __builtin_extract_return_addr(__builtin_return_address(0))
+
+__attribute__((noinline)) Real Divide(Real x, Real y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) ArithmeticFault(205, VIERECK_CALLER);
+  if (y == 0) ArithmeticFault(x == 0 ? 207 : 200, VIERECK_CALLER);
+  Real quotient = x / y;
+  if (!std::isfinite(quotient)) ArithmeticFault(205, VIERECK_CALLER);
+  return quotient;
+}
+
+// MinGW's sqrtl raises no invalid operation for a negative number: the check is the
+// only guard, as everywhere.
+__attribute__((noinline)) Real SquareRoot(Real x) {
+  if (!std::isfinite(x)) ArithmeticFault(205, VIERECK_CALLER);
+  if (x < 0) ArithmeticFault(207, VIERECK_CALLER);
+  return std::sqrt(x);
+}
+
+__attribute__((noinline)) Real Checked(Real x) {
+  if (!std::isfinite(x)) ArithmeticFault(205, VIERECK_CALLER);
+  return x;
+}
+
+#undef VIERECK_CALLER
+
 void InstallFaultTraps() {
   // The standard handles carry bytes: no CR is added before an LF, none taken away.
   for (int fd = 0; fd <= 2; ++fd) _setmode(fd, _O_BINARY);
@@ -229,7 +275,7 @@ void InstallFaultTraps() {
   AddVectoredExceptionHandler(1, OnException);
   SetUnhandledExceptionFilter(OnUnhandled);
   SetConsoleCtrlHandler(OnControl, TRUE);
-  SetTraps(true);
+  SetTraps(false);  // the 64-bit significand; the faults are checked, not trapped
 }
 
 QuietArithmetic::QuietArithmetic() : saved_(Trapping() ? 1 : 0) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "file_identity.h"
 #include "platform/channel/text_channel.h"
 #include "platform/console/console.h"
 #include "platform/core/run_environment.h"
@@ -66,40 +67,24 @@ int WriteError(DWORD error, bool port) {
   }
 }
 
-// The file's number on its volume, asked of the file system itself: it needs no access
-// to the file, where the volume's serial number does.
-bool FileIndex(HANDLE handle, LONGLONG& index, LONGLONG& size) {
-  using Query = LONG(WINAPI*)(HANDLE, void*, void*, ULONG, ULONG);
-  static const auto query = reinterpret_cast<Query>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
-  constexpr ULONG kInternalInformation = 6, kStandardInformation = 5;
-  struct {
-    void* Pointer;
-    ULONG_PTR Information;
-  } status{};
-  LARGE_INTEGER internal{};
-  struct {
-    LARGE_INTEGER Allocation, End;
-    ULONG Links;
-    BOOLEAN DeletePending, Directory;
-  } standard{};
-  if (query == nullptr || query(handle, &status, &internal, sizeof internal, kInternalInformation) != 0 ||
-      query(handle, &status, &standard, sizeof standard, kStandardInformation) != 0)
-    return false;
-  index = internal.QuadPart;
-  size = standard.End.QuadPart;
-  return true;
+// The handles the channels hold on files and ports, so that another writer of the run
+// (a picture file) can tell that a name it was given is one of them.
+struct OpenFiles {
+  int Fd[8];
+  std::size_t Count;
+};
+constinit OpenFiles open_files = {};
+
+void NoteOpen(int fd) {
+  if (open_files.Count < sizeof open_files.Fd / sizeof open_files.Fd[0]) open_files.Fd[open_files.Count++] = fd;
 }
 
-// The volume's serial number and the file index name a file. Where a handle cannot tell
-// its volume (wine's handle of a redirection) the index and the length must agree.
-bool SameFile(HANDLE a, HANDLE b) {
-  BY_HANDLE_FILE_INFORMATION x{}, y{};
-  if (GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y))
-    return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
-           x.nFileIndexLow == y.nFileIndexLow;
-  LONGLONG index_a = 0, index_b = 0, size_a = 0, size_b = 0;
-  return FileIndex(a, index_a, size_a) && FileIndex(b, index_b, size_b) && index_a == index_b && size_a == size_b;
+void NoteClosed(int fd) {
+  for (std::size_t i = 0; i < open_files.Count; ++i)
+    if (open_files.Fd[i] == fd) {
+      open_files.Fd[i] = open_files.Fd[--open_files.Count];
+      return;
+    }
 }
 
 }  // namespace
@@ -124,17 +109,12 @@ int OldPlatformError(int errno_value, int fallback) {
   }
 }
 
-// The file index and the volume's serial number name a file on Windows; a file opened
-// only to be asked needs no access to its data.
-bool SameFileAsStandardOutput(const char* path) {
-  HANDLE out = StandardOutput();
-  if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) != FILE_TYPE_DISK) return false;
-  HANDLE named = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (named == INVALID_HANDLE_VALUE) return false;
-  bool same = SameFile(out, named);
-  CloseHandle(named);
-  return same;
+bool SameFileAsStandardOutput(const char* path) { return NamesOpenHandle(path, StandardOutput()); }
+
+bool WrittenByTextChannel(const char* path) {
+  for (std::size_t i = 0; i < open_files.Count; ++i)
+    if (NamesOpenHandle(path, reinterpret_cast<HANDLE>(_get_osfhandle(open_files.Fd[i])))) return true;
+  return false;
 }
 
 int OsTextPort::Open(TextTarget target, const char* name) {
@@ -167,6 +147,7 @@ int OsTextPort::Open(TextTarget target, const char* name) {
     CloseHandle(file);
     return kTooManyOpenFiles;
   }
+  NoteOpen(fd_);
   return 0;
 }
 
@@ -189,6 +170,7 @@ int OsTextPort::Write(const char* bytes, std::size_t length) {
         CloseHandle(device);
         return kTooManyOpenFiles;
       }
+      NoteOpen(fd_);
     }
   }
   if (fd_ < 0) return kFileNotOpen;
@@ -208,7 +190,10 @@ int OsTextPort::Write(const char* bytes, std::size_t length) {
 
 void OsTextPort::Close() {
   // Standard output stays with the console.
-  if (fd_ >= 0 && !shares_output_) _close(fd_);
+  if (fd_ >= 0 && !shares_output_) {
+    NoteClosed(fd_);
+    _close(fd_);
+  }
   fd_ = -1;
   shares_output_ = false;
 }

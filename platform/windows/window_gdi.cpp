@@ -1,13 +1,16 @@
 // The window on Windows, through GDI, which every Windows has: "Viereck", the 640 by 480
 // colour numbers as a device-independent bitmap in the palette's 16 colours, stretched
 // by the largest whole scale whose window fits the work area (the screen without the
-// task bar). Keys typed in it go to the console as the terminal's keys do; closing it
-// ends the picture like a key, Ctrl-C and Pause/Break are Ctrl-Break.
+// task bar). The window's messages are a source of the console's one wait: its keys go
+// to the console as the terminal's keys do; closing it ends the picture like a key,
+// Ctrl-C and Pause/Break are Ctrl-Break.
 #include <windows.h>
 
 #include <cstring>
 
+#include "message_queue.h"
 #include "platform/console/console.h"
+#include "platform/console/input_wait.h"
 #include "platform/console/terminal.h"
 #include "platform/core/runtime_error.h"
 #include "platform/graphics/graph_driver.h"
@@ -17,6 +20,7 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"ViereckPicture";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr std::size_t kKeyCapacity = 64;
 
 struct Bitmap {
   BITMAPINFOHEADER Header;
@@ -25,6 +29,9 @@ struct Bitmap {
 
 struct WindowState {
   HWND Window;
+  int Keyboard = -1;        // the window's messages in the console's wait; -1 none
+  char Keys[kKeyCapacity];  // key characters typed in the window, not yet read
+  std::size_t KeyCount;
   int Scale;
   bool ClassRegistered;
   bool SkipTab;  // the Tab of a Shift-Tab, already sent as its key code
@@ -33,10 +40,13 @@ struct WindowState {
 };
 constinit WindowState window = {};
 
-void Push(char c) { PushKey(c); }
+void Push(char c) {
+  if (window.KeyCount < kKeyCapacity) window.Keys[window.KeyCount++] = c;
+}
 void PushExtended(uint8_t code) {
-  PushKey(0);
-  PushKey(static_cast<char>(code));
+  if (window.KeyCount + 2 > kKeyCapacity) return;
+  Push(0);
+  Push(static_cast<char>(code));
 }
 
 // The PC's key code of a key that gives no character; 0 for keys that send nothing.
@@ -113,6 +123,27 @@ LRESULT CALLBACK OnMessage(HWND handle, UINT message, WPARAM w, LPARAM l) {
   return DefWindowProcW(handle, message, w, l);
 }
 
+// The console's reader of the window's keys, called in its wait: the messages that
+// came are handled, and what they typed is handed over.
+std::size_t ReadKeys(char* keys, std::size_t room) {
+  {
+    QuietArithmetic quiet;
+    MSG message{};
+    while (window.KeyCount < kKeyCapacity && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  std::size_t n = window.KeyCount < room ? window.KeyCount : room;
+  // A function key's two characters go together.
+  if (n < window.KeyCount && n > 0 && window.Keys[n - 1] == 0) --n;
+  std::memcpy(keys, window.Keys, n);
+  std::memmove(window.Keys, window.Keys + n, window.KeyCount - n);
+  window.KeyCount -= n;
+  if (window.KeyCount > 0) WakeInputSource(window.Keyboard);  // more than there was room for
+  return n;
+}
+
 // The largest whole scale at which the window, frame and title included, fits the work
 // area; 1 when even that does not fit.
 int ChooseScale() {
@@ -178,6 +209,8 @@ bool Open(std::string_view, DriverFailure& why) {
   ShowWindow(window.Window, SW_SHOWNORMAL);
   SetForegroundWindow(window.Window);
   UpdateWindow(window.Window);
+  window.KeyCount = 0;
+  window.Keyboard = AttachKeyboard(kWindowMessages, ReadKeys);
   return true;
 }
 
@@ -188,16 +221,9 @@ void Present(const Surface& screen) {
   UpdateWindow(window.Window);
 }
 
-void PumpKeys() {
-  QuietArithmetic quiet;
-  MSG message{};
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
 void Close(const Surface&) {
+  DetachKeyboard(window.Keyboard);
+  window.Keyboard = -1;
   QuietArithmetic quiet;
   if (window.Window != nullptr) DestroyWindow(window.Window);
   window.Window = nullptr;
@@ -208,6 +234,6 @@ void Close(const Surface&) {
 
 }  // namespace
 
-const GraphDriver kWindowDriver = {"window", Open, Present, 15, PumpKeys, nullptr, Close};
+const GraphDriver kWindowDriver = {.Name = "window", .Open = Open, .Present = Present, .FrameMs = 15, .Close = Close};
 
 }  // namespace viereck::platform

@@ -25,25 +25,24 @@ function(viereck_windows_sources target)
   set_property(TARGET ${target} PROPERTY SOURCES ${sources})
 endfunction()
 
+viereck_windows_sources(viereck_platform_files
+  files/placed_file_posix.cpp placed_file.cpp)
+target_sources(viereck_platform_files PRIVATE ${viereck_windows}/file_identity.cpp)
 viereck_windows_sources(viereck_platform_core
   core/os_io.cpp os_io.cpp
   core/runtime_error.cpp runtime_error.cpp
   core/shared_library_posix.cpp shared_library.cpp)
 viereck_windows_sources(viereck_platform_console
-  console/console.cpp console.cpp
-  console/raw_mode_posix.cpp raw_mode.cpp)
-target_sources(viereck_platform_console PRIVATE ${viereck_windows}/console_input.cpp)
+  console/standard_input_posix.cpp standard_input.cpp
+  console/raw_mode_posix.cpp raw_mode.cpp
+  console/${VIERECK_INPUT_WAIT} input_wait.cpp)
 viereck_windows_sources(viereck_platform_channel
   channel/text_port_posix.cpp text_port.cpp)
+target_link_libraries(viereck_platform_channel PRIVATE viereck_platform_files)
 viereck_windows_sources(viereck_platform_graphics
-  graphics/file_sink.cpp file_sink.cpp
-  graphics/driver_window.cpp window_gdi.cpp
-  graphics/driver_terminal.cpp driver_terminal.cpp
-  graphics/terminal_query.cpp -)
+  graphics/driver_window.cpp window_gdi.cpp)
 target_sources(viereck_platform_graphics PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/graphics/driver_png.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/graphics/encoder_png.cpp)
-target_include_directories(viereck_platform_console PRIVATE ${viereck_windows})
-target_include_directories(viereck_platform_graphics PRIVATE ${viereck_windows})
 target_link_libraries(viereck_platform_graphics PRIVATE gdi32 user32)
 set(have_sdl2 0)
 set(have_png 1)

@@ -6,6 +6,7 @@
 set -u
 . "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1") golden=$(realpath "$2")
+. "$(dirname "$0")/lib.sh"
 plotfile=$(dirname "$bin")/viereck-plotfile
 fail=0
 work=$(mktemp -d)
@@ -117,6 +118,7 @@ for picture in "${pictures[@]}"; do
     # Ready when the new file is being written: its temporary file is there.
     for _ in $(seq 200); do compgen -G 'pics/.old.*' >/dev/null && break; sleep 0.05; done
     compgen -G 'pics/.old.*' >/dev/null || say "$kind, SIG${signal%:*}: no temporary file while the picture waits"
+    await_input_wait "$(pgrep -P "$pid")" || say "$kind, SIG${signal%:*}: the picture did not come to its wait"
     kill -"${signal%:*}" "$pid"  # timeout hands it on to the run
     wait "$pid" 2>/dev/null
     code=$?

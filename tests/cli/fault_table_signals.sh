@@ -2,7 +2,8 @@
 # Signals on the real binary drawing its terminal picture in tmux: every signal that ends
 # the process puts the terminal back (raw mode, alternate screen, cursor) and ends the
 # process by that same signal; SIGTSTP stops it cleanly and SIGCONT takes the terminal
-# back and draws the picture again. A part of the fault table, run on its own.
+# back and draws the picture again; a signal while the terminal has stopped reading
+# ends the process all the same. A part of the fault table, run on its own.
 set -u
 . "$(dirname "$0")/lib.sh"
 bin=$1
@@ -100,4 +101,61 @@ SCRIPT
   fi
   tm kill-server 2>/dev/null
 fi
+
+# A terminal that has stopped reading (a stalled ssh, a full pty) while a large picture
+# is written, then SIGTERM, SIGHUP or SIGINT: what the terminal has not taken is thrown
+# away, the leave sequence (after CAN, which ends the sixel begun) goes out and the
+# process ends by the signal (255 for Ctrl-Break), instead of blocking in its exit hook.
+python3 - "$bin" <<'PY' || fail=1
+import fcntl, os, pty, select, signal, struct, sys, termios, time
+bin, fail = sys.argv[1], 0
+def bounded(test, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if test(): return True
+        time.sleep(0.02)
+    return False
+def blocked_in_write(pid):
+    try:
+        state = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()[0]
+        return state == "S" and open(f"/proc/{pid}/wchan").read() in ("wait_woken", "n_tty_write")
+    except OSError:
+        return False
+for sig, want in ((signal.SIGTERM, -signal.SIGTERM), (signal.SIGHUP, -signal.SIGHUP), (signal.SIGINT, 255)):
+    name = signal.Signals(sig).name
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(bin, [bin], {"PATH": os.environ.get("PATH", ""), "LANG": "C.UTF-8", "VIERECK_GRAPHICS": "terminal:sixel"})
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 100, 300, 3000, 2000))
+    seen = b""
+    def sixel_begun():
+        global seen
+        if select.select([fd], [], [], 0)[0]: seen += os.read(fd, 4096)
+        return b"\x1bP" in seen
+    if not bounded(sixel_begun, 10) or not bounded(lambda: blocked_in_write(pid), 10):
+        print(f"FAIL: {name} on a full terminal: the picture's write did not block"); fail = 1
+    os.kill(pid, sig)
+    status = [None]
+    def ended():
+        p, st = os.waitpid(pid, os.WNOHANG)
+        if p == pid: status[0] = st
+        return p == pid
+    if not bounded(ended, 10):
+        print(f"FAIL: {name} on a full terminal: the process is still there after 10 s")
+        os.kill(pid, signal.SIGKILL); os.waitpid(pid, 0); fail = 1
+    else:
+        got = -os.WTERMSIG(status[0]) if os.WIFSIGNALED(status[0]) else os.WEXITSTATUS(status[0])
+        rest = b""
+        while select.select([fd], [], [], 0.2)[0]:
+            try: chunk = os.read(fd, 65536)
+            except OSError: break
+            if not chunk: break
+            rest += chunk
+        if got != want:
+            print(f"FAIL: {name} on a full terminal: ended {got}, want {want}"); fail = 1
+        if b"\x18\x1b[0m\x1b[?25h\x1b[?1049l" not in rest:
+            print(f"FAIL: {name} on a full terminal: no leave sequence at the end: {rest[-60:]!r}"); fail = 1
+    os.close(fd)
+sys.exit(fail)
+PY
 exit $fail

@@ -63,9 +63,10 @@ await_window() {
 # is a round trip to the X server still going on, the picture perhaps not yet shown.
 in_key_wait() {
   local call
+  waiting_for_input "$1" || return 1
   call=$(cat "/proc/$1/syscall" 2>/dev/null) || return 1
   set -- $call
-  [ "$1" = 7 ] && [ $(($3)) -ge 3 ] && [ "$4" != 0x0 ]
+  [ $(($3)) -ge 3 ]  # poll's and ppoll's count of descriptors
 }
 # finish: waits for the run in the background to end (15 s at most, then it is killed);
 # its exit code in $code.
@@ -191,14 +192,24 @@ code=$?
 expect "8-bit display, window" 1 - 'no graphics: window: SDL cannot draw'
 kill "$server"; wait "$server" 2>/dev/null
 
-# A bogus Wayland display, no X display or one that has just gone away (a server
-# started and ended here: a fixed number may be another server's): auto is quiet, a
-# window asked for by name says why.
-start_xvfb
-gone_display=$display
-kill "$server"
-wait "$server" 2>/dev/null
-until_true "[ ! -e /tmp/.X11-unix/X${gone_display#:} ]" || say "the server of $gone_display did not end"
+# A bogus Wayland display, no X display or one that has just gone away (a fixed number
+# may be another server's): auto is quiet, a window asked for by name says why. The
+# display is one of a server started and ended here, on a number far above those the
+# other tests' servers take (the lowest free).
+gone_display=
+for _ in 1 2 3 4 5; do
+  number=$((1000 + RANDOM % 30000))
+  [ -e "/tmp/.X11-unix/X$number" ] && continue
+  Xvfb ":$number" -screen 0 640x480x24 -nolisten tcp 2>/dev/null &
+  server=$!
+  servers+=("$server")
+  if until_true "[ -e /tmp/.X11-unix/X$number ] || ! kill -0 $server 2>/dev/null" && kill -0 "$server" 2>/dev/null; then
+    kill "$server"
+    wait "$server" 2>/dev/null
+    until_true "[ ! -e /tmp/.X11-unix/X$number ]" && gone_display=:$number && break
+  fi
+done
+[ -n "$gone_display" ] || { say "no display number could be freed"; gone_display=:$number; }
 for x in "-u DISPLAY" "DISPLAY=$gone_display"; do
   # shellcheck disable=SC2086
   env $x WAYLAND_DISPLAY=bogus timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"

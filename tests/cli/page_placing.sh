@@ -106,6 +106,8 @@ for format in pdf png; do
   mkfifo pages/fifo.$format
   timeout 60 cat pages/fifo.$format >from-fifo &
   reader=$!
+  # The page is opened without waiting for a reader: let the reader be there first.
+  until_true "descendant $reader cat >/dev/null && grep -q wait_for_partner /proc/\$(descendant $reader cat)/wchan"
   page 0 "" "${dpi[@]}" "$good" pages/fifo.$format
   wait "$reader"
   [ "$(stat -c %s from-fifo)" -gt 1000 ] && [ "$(head -c 4 from-fifo)" = "$(head -c 4 "$ref")" ] ||

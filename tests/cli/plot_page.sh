@@ -28,8 +28,14 @@ for o in turned upright; do
     code=$?
     if [ "$code" -ne 0 ] || [ -s $o.$f.err ]; then echo "FAIL: $o.$f: exit $code"; cat $o.$f.err; fail=1; fi
   done
-  # Standard input serves as well.
+  # Standard input serves as well, and standard output: the page goes down a pipe.
   timeout 20 "$plot" - $o-stdin.pdf <$o.plt || { echo "FAIL: $o from standard input"; fail=1; }
+  timeout 20 "$plot" $o.plt - | cat >$o-stdout.pdf
+  # The same page but for the time it was made.
+  cmp -s <(grep -av CreationDate $o-stdout.pdf) <(grep -av CreationDate $o.pdf) ||
+    { echo "FAIL: $o: the page on standard output differs"; fail=1; }
+  timeout 20 "$plot" --format png $o.plt - | cat >$o-stdout.png
+  cmp -s $o-stdout.png $o.png || { echo "FAIL: $o: the PNG page on standard output differs"; fail=1; }
 done
 [ $fail -eq 0 ] || exit 1
 
@@ -227,9 +233,45 @@ for o, landscape in (("turned", True), ("upright", False)):
     diagonal_point = ((diagonal[0][0] + diagonal[1][0]) // 2, (diagonal[0][1] + diagonal[1][1]) // 2)
     for pen, point, want in ((15, ((a[0] + b[0]) // 2, (a[1] + b[1]) // 2), (0, 0, 0)),
                              (8, frame_point, (0x80, 0x80, 0x80)), (7, tick_point, (0x50, 0x50, 0x50)),
-                             (2, diagonal_point, (0x00, 0xAA, 0x00))):
+                             (2, diagonal_point, (0x00, 0x80, 0x00))):
         got = darkest(point, 0.5 if pen == 2 else 0.4)
         check(all(abs(g - w) <= 12 for g, w in zip(got, want)), f"{o}: pen {pen} prints {got}, want {want}")
+
+# The frame's edges at 2400 dpi, where a 0.1 mm pen is 9.4 pixels: the left and bottom
+# edges lie on the drawing area's limits (plotter x = 0 and y = 0), the right and top
+# ones inside it, and all four print the same width.
+for o, landscape in (("turned", True), ("upright", False)):
+    (fx0, fy0, fx1, fy1), _, _, _ = stream_parts(f"{work}/{o}.plt")
+    # Plotter units to mm from the page's top left corner.
+    if landscape:
+        left, bottom, page_h = 297 - 12.7 - 3207 * 25.4 / 300, 210 - 71 * 25.4 / 300 - 2338 * 25.4 / 300, 210
+    else:
+        left, bottom, page_h = 71 * 25.4 / 300, 297 - 12.7 - 3207 * 25.4 / 300, 297
+    def px(mm):
+        return int(round(mm / 25.4 * 2400))
+    def across(x_mm, y_mm, vertical_edge):
+        """Pixels of ink across an edge at (x_mm, y_mm) from the top left, in a crop of
+        80 pixels across the edge and 1 along it."""
+        x, y = px(x_mm), px(y_mm)
+        if vertical_edge:
+            c = Picture(run("pdftoppm", "-r", "2400", "-x", str(x - 40), "-y", str(y), "-W", "80", "-H", "1",
+                            f"{work}/{o}.pdf"), 2400)
+            return sum(1 for i in range(c.w) if c.ink(i, 0) > 100)
+        c = Picture(run("pdftoppm", "-r", "2400", "-x", str(x), "-y", str(y - 40), "-W", "1", "-H", "80",
+                        f"{work}/{o}.pdf"), 2400)
+        return sum(1 for j in range(c.h) if c.ink(0, j) > 100)
+    u = 0.025
+    mid_x, mid_y = left + (fx0 + fx1) / 2 * u + 3, page_h - (bottom + (fy0 + fy1) / 2 * u) + 3
+    widths = {
+        "left": across(left + fx0 * u, mid_y, True),
+        "right": across(left + fx1 * u, mid_y, True),
+        "bottom": across(mid_x, page_h - (bottom + fy0 * u), False),
+        "top": across(mid_x, page_h - (bottom + fy1 * u), False),
+    }
+    check(fx0 == 0 and (fy0 == 0 or not landscape), f"{o}: the frame's corner is {fx0},{fy0}, not on the limits")
+    check(all(abs(w - 0.1 / 25.4 * 2400) <= 1.5 for w in widths.values()),
+          f"{o}: the frame's edges at 2400 dpi are {widths} pixels wide, want 9.4 each")
+    report.append(f"{o}: frame edges at 2400 dpi {widths} pixels")
 
 print("\n".join(report))
 raise SystemExit(0 if ok else 1)

@@ -82,14 +82,17 @@ grep -qF "cannot write out/page.png: write: File too large" stderr.txt || { echo
 [ -z "$(ls -A out)" ] || { echo "FAIL: a failed write left '$(ls -A out)'"; fail=1; }
 # Commands the page cannot show are warnings, and the page is drawn without them
 # (exit 4): characters larger than the sheet, a relative line type when P1 and P2 are
-# one point, a pattern finer than the pen (drawn solid).
+# one point, a pattern finer than the pen (drawn solid), a pen wider than the sheet
+# (once a white page: cairo's fixed point does not reach such a stroke's edges).
 stream si.plt '\033E\033%%0BIN;SI1000,1000;PU100,100;LBx\003;SI300,300;LBy\003;\033E'
 stream ip.plt '\033E\033%%0BIN;IP5,5,5,5;LT2;PD500,500;\033E'
 stream fine.plt '\033E\033%%0BIN;LT1,0.001,1;PU0,0;PD1000000,1000000;\033E'
+stream wide.plt '\033E\033%%0BIN;PW1000000000;PU100,100;PD5000,5000;\033E'
 for f in pdf png; do
   row "SI larger than the sheet ($f)" 4 "warning: byte 9: SI with characters larger than the sheet ignored" yes si.plt out/page.$f
   row "a relative line type with P1 = P2 ($f)" 4 "warning: byte 19: LT with a pattern of length 0 (P1 and P2 at one point) ignored" yes ip.plt out/page.$f
   row "a line type finer than the pen ($f)" 4 "warning: byte 27: a line type of 0.001 mm, finer than the pen can show, is drawn solid" yes fine.plt out/page.$f
+  row "a pen wider than the sheet ($f)" 4 "warning: byte 9: PW with a pen wider than the sheet ignored" yes wide.plt out/page.$f
 done
 # Fifty lines of a fine pattern take as long as fifty solid ones, not minutes: the row's
 # timeout of 20 s would fail it.
@@ -154,8 +157,11 @@ fi
 # label is about 25 bytes of stream and a record of 32), 1500 for a PDF page, which holds
 # each label's drawing in cairo until the page is complete (about 900 bytes).
 # GNU time measures the peak: a child of a process as large as python would count that
-# process's memory as its own.
-python3 - <<'PY'
+# process's memory as its own. Not under the sanitizers, which add their own memory to
+# every allocation.
+sanitized=no
+ldd "$plot" | grep -q 'libasan\|libtsan' && sanitized=yes
+[ $sanitized = yes ] || python3 - <<'PY'
 for n in (20000, 110000, 200000):
     with open("growth-%d.plt" % n, "wb") as f:
         f.write(b"\x1bE\x1b%0BIN;SP1;")
@@ -163,14 +169,14 @@ for n in (20000, 110000, 200000):
             f.write(b"PU%d,%d;LBlabel %d\x03;" % (100 + i % 7000, 100 + i // 7000 % 100 * 100, i))
         f.write(b"\x1bE")
 PY
-for page in png pdf; do
+[ $sanitized = yes ] || for page in png pdf; do
   for n in 20000 110000 200000; do
     /usr/bin/time -f %M -o peak.txt timeout 60 "$plot" --dpi 50 growth-$n.plt growth.$page ||
       { echo "FAIL: growth: $n labels as $page"; fail=1; }
     echo "$page $n $(cat peak.txt)" >>peaks.txt
   done
 done
-python3 - <<'PY' || fail=1
+[ $sanitized = yes ] || python3 - <<'PY' || fail=1
 import sys
 peaks = {}
 for line in open("peaks.txt"):
@@ -187,4 +193,15 @@ for page, limit in (("png", 200), ("pdf", 1500)):
         ok = False
 sys.exit(0 if ok else 1)
 PY
+# An endless input stops at 256 MB, having taken about that much memory once (it took
+# twice that, the block copied as it grew).
+if [ $sanitized = no ]; then
+  rm -rf out && mkdir out
+  /usr/bin/time -f %M -o peak.txt timeout 60 "$plot" /dev/zero out/page.pdf 2>stderr.txt
+  code=$?
+  [ "$code" = 1 ] && grep -qF "cannot read /dev/zero: File too large" stderr.txt ||
+    { echo "FAIL: /dev/zero: exit $code"; cat stderr.txt; fail=1; }
+  kb=$(tail -1 peak.txt)
+  [ "$kb" -lt $((300 * 1024)) ] || { echo "FAIL: /dev/zero took $kb KB"; fail=1; }
+fi
 exit $fail

@@ -4,7 +4,7 @@
 # two frames; a key then ends the run. script(1) keeps what the program writes.
 set -u
 bin=$1
-command -v tmux >/dev/null || { echo "SKIP: tmux missing"; exit 77; }
+for tool in tmux python3; do command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }; done
 export LC_ALL=C.UTF-8
 fail=0
 say() { echo "FAIL: $*"; fail=1; }
@@ -48,10 +48,12 @@ wait_for 30 10 || say "the picture was not drawn again for 100 by 30 ($(extent))
 # them (tmux itself merges its resizes): at most two frames.
 before=$(LC_ALL=C grep -aoP '\x1b\[2J' "$work/bytes" | wc -l)
 t resize-window -t s -x 120 -y 40
-for _ in 1 2 3 4 5; do
-  kill -WINCH "$(cat "$work/pid")"
-  sleep 0.02  # apart, as a dragged window sends them, yet within one burst
-done
+# 20 ms apart, as a dragged window sends them, yet within one burst: from one process,
+# so that a loaded machine's fork and exec do not pull them apart.
+python3 -c 'import os, signal, sys, time
+for _ in range(5):
+    os.kill(int(sys.argv[1]), signal.SIGWINCH)
+    time.sleep(0.02)' "$(cat "$work/pid")"
 wait_for 40 6 || say "the picture was not drawn again for 120 by 40 after the burst ($(extent))"
 sleep 0.5  # a frame too many would come within this
 after=$(LC_ALL=C grep -aoP '\x1b\[2J' "$work/bytes" | wc -l)

@@ -9,6 +9,7 @@
 # for by name, still draws the smaller pixels, whole again.
 set -u
 bin=$1
+. "$(dirname "$0")/lib.sh"
 for tool in Xvfb xterm import convert script python3 xdotool; do
   command -v $tool >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
@@ -77,10 +78,10 @@ run() {
   xterm -ti vt340 -geometry "$1+0+0" -e script -qfec \
     "env -u DISPLAY LANG=C.UTF-8 VIERECK_GRAPHICS=$2 '$bin'" "$work/bytes" 2>/dev/null &
   term_pid=$!
-  for _ in $(seq 100); do
-    LC_ALL=C grep -qa -e $'\x1b\\\\' -e "Einheit entspricht" "$work/bytes" 2>/dev/null && break
-    sleep 0.1
-  done
+  # The picture is whole once the program waits for its key (the kitty query's ESC \ is
+  # written long before the sixel's).
+  local pid=
+  until_true 'pid=$(descendant "$term_pid" viereck)' && await_input_wait "$pid"
   window=$(xdotool search --class xterm | head -1)
 }
 # The sixel's size from its raster attributes, then the screenshot of the text area.

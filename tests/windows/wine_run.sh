@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The Windows programs under wine, as a user meets them: the report, the trace and the
 # plot stream are the golden bytes (CR LF once, never CR CR LF), the PNG has the
-# reference picture's pixels, zlib1.dll is loaded for a PNG run only, the exit codes
-# are Linux's (1 without graphics, 2/3/5 for a plot file that cannot be opened, 255 for
-# Ctrl-Break), a plot file that is standard output's own goes through it, and the
-# window shows the exact picture at a whole scale and ends with a key or Alt-F4.
+# reference picture's pixels and zlib1.dll is not imported, the exit codes are Linux's
+# (1 without graphics, 2/3/5 for a plot file that cannot be opened, 255 for Ctrl-Break),
+# a plot file that is standard output's own goes through it, picture files are placed
+# whole (Ctrl-Break leaves the old file and nothing beside it), the console takes keys
+# raw and Ctrl-C typed there as Ctrl-Break, and the window shows the exact picture at a
+# whole scale and ends with a key or Alt-F4, Ctrl-C in it being Ctrl-Break.
 # BIN: the folder of viereck.exe and viereck-plotfile.exe; GOLDEN: tests/golden;
 # PICTURE: a PNG of the picture as the Linux build makes it.
 set -u
-bin=$1 golden=$2 picture=$3
+bin=$(cd "$1" && pwd) golden=$2 picture=$3
 wine=${VIERECK_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 [ -x "$wine" ] || { echo "SKIP: no wine64"; exit 77; }
 for tool in compare convert; do command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }; done
@@ -19,8 +21,10 @@ fail=0
 say() { echo "FAIL: $*"; fail=1; }
 work=$(mktemp -d)
 pids=()
+socket=viereck-wine-$$
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  tmux -L "$socket" kill-server 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -68,6 +72,18 @@ $work/folder|5
 Q:\\plot.plt|2
 EOF
 
+# The ports: "Lpt1" typed goes to VIERECK_LPT1's path, written as it stands (a plain
+# file in the place of a device; not named lpt1, which on Windows is the port itself in
+# every folder), and a port that is not there is not ready (152).
+: >"$work/parallel-port"
+printf 'Lpt1\r\n\r\n' | VIERECK_LPT1=$work/parallel-port VIERECK_GRAPHICS=offscreen run "$plotfile" >/dev/null 2>&1 ||
+  say "the plot to Lpt1 fails"
+cmp -s "$work/parallel-port" "$golden/run.hpgl" || say "the plot to Lpt1 differs from the golden stream"
+printf 'COM1\r\n\r\n' | VIERECK_COM1=$work/no/com1 VIERECK_GRAPHICS=offscreen run "$plotfile" >"$work/out" 2>/dev/null
+code=$?
+[ "$code" -eq 152 ] || say "a COM1 that is not there: exit $code, want 152"
+grep -q '^Runtime error 152 at ' "$work/out" || say "a COM1 that is not there: no runtime error line"
+
 # A typed name that is standard output's own file: the plot goes through standard
 # output, in order with the console's text, as an empty name sends it.
 printf '%s\r\n\r\n' "$work/same.txt" | VIERECK_GRAPHICS=offscreen run "$plotfile" >"$work/same.txt" 2>/dev/null
@@ -100,6 +116,72 @@ exec 7>&-
 [ "$code" -eq 255 ] || say "Ctrl-Break: exit $code, want 255"
 [ "$(tail -c 4 "$work/out" | od -An -c | tr -s ' ')" = " ^ C \r \n" ] || say "Ctrl-Break: no ^C line at the end"
 
+# Picture files placed whole: a PNG over an old file replaces it and leaves nothing
+# beside it; over a file that holds the same bytes the old file stays (its inode);
+# Ctrl-Break while the picture waits leaves the old file as it was and no temporary file.
+mkdir "$work/pictures"
+printf 'old picture' >"$work/pictures/p.png"
+VIERECK_GRAPHICS=png:$work/pictures/p.png run "$viereck" </dev/null >/dev/null 2>&1
+[ "$(compare -metric AE "$work/pictures/p.png" "$picture" null: 2>&1)" = 0 ] || say "the PNG did not replace the old file"
+[ "$(ls -A "$work/pictures")" = p.png ] || say "beside the PNG: $(ls -A "$work/pictures" | tr '\n' ' ')"
+inode=$(stat -c %i "$work/pictures/p.png")
+VIERECK_GRAPHICS=png:$work/pictures/p.png run "$viereck" </dev/null >/dev/null 2>&1
+[ "$(stat -c %i "$work/pictures/p.png")" = "$inode" ] || say "a PNG of the same bytes replaced the old file"
+printf 'old picture' >"$work/pictures/p.png"
+mkfifo "$work/png-keys"
+VIERECK_GRAPHICS=png:$work/pictures/p.png run "$viereck" <"$work/png-keys" >"$work/out" 2>/dev/null &
+runner=$!
+pids+=("$runner")
+exec 8>"$work/png-keys"
+for _ in $(seq 400); do
+  [ "$(ls -A "$work/pictures" | wc -l)" -gt 1 ] && break  # the temporary file is there
+  sleep 0.05
+done
+program=$(pgrep -n -f "^$viereck\$" || true)
+[ -n "$program" ] && kill -INT "$program"
+wait "$runner"
+code=$?
+exec 8>&-
+[ "$code" -eq 255 ] || say "Ctrl-Break during a PNG: exit $code, want 255"
+[ "$(cat "$work/pictures/p.png")" = 'old picture' ] || say "Ctrl-Break during a PNG changed the old file"
+[ "$(ls -A "$work/pictures")" = p.png ] || say "Ctrl-Break during a PNG left $(ls -A "$work/pictures" | tr '\n' ' ')"
+
+# The console, as a terminal shows it (tmux): the picture drawn in it, a key typed there
+# ends it, the report follows and Enter ends the run; Ctrl-C typed there is Ctrl-Break.
+if command -v tmux >/dev/null; then
+  pane() { tmux -L "$socket" capture-pane -p -t run 2>/dev/null; }
+  await() {  # waits for text in the pane
+    for _ in $(seq 600); do
+      pane | grep -q "$1" && return 0
+      sleep 0.05
+    done
+    return 1
+  }
+  for row in 'x Enter|0' 'C-c|255'; do
+    keys=${row%|*} want=${row#*|}
+    rm -f "$work/code"
+    tmux -L "$socket" new-session -d -s run -x 100 -y 40 \
+      "env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all VIERECK_GRAPHICS=terminal:braille LANG=C.UTF-8 '$wine' '$viereck'; echo \$? >'$work/code'; sleep 60"
+    if ! await 'allgemeines Viereck'; then
+      say "console: no picture in the terminal: $(pane | head -5)"
+    else
+      key=${keys%% *}
+      tmux -L "$socket" send-keys -t run "$key"
+      if [ "$keys" != "$key" ]; then
+        await 'Flaeche mit Dreiecken' || say "console: no report after the key"
+        tmux -L "$socket" send-keys -t run "${keys#* }"
+      fi
+      for _ in $(seq 600); do [ -s "$work/code" ] && break; sleep 0.05; done
+      code=$(cat "$work/code" 2>/dev/null || echo none)
+      [ "$code" = "$want" ] || say "console: the keys $keys: exit $code, want $want"
+      [ "$want" != 255 ] || pane | grep -q '^^C' || say "console: Ctrl-C shows no ^C"
+    fi
+    tmux -L "$socket" kill-server 2>/dev/null
+  done
+else
+  echo "note: no tmux: the console is not tested"
+fi
+
 # The window, on a display of its own: the picture's exact pixels at a whole scale; a
 # key typed in it ends the picture, then Alt-F4 (closing) in a second run.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null; then
@@ -110,7 +192,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
   # A prefix of its own: the desktop of a wine session started without a display
   # (the runs above, the unit tests) would take no windows.
   export WINEPREFIX=$WINEPREFIX-window
-  for ending in x alt+F4; do
+  for ending in x alt+F4 ctrl+c; do
     rm -f "$work/ready"
     VIERECK_GRAPHICS=window run "$viereck" </dev/null >"$work/window.txt" 2>"$work/window.err" &
     runner=$!
@@ -129,6 +211,8 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
     scale=$((WIDTH / 640))
     [ "$WIDTH" -eq $((640 * scale)) ] && [ "$HEIGHT" -eq $((480 * scale)) ] && [ "$scale" -ge 1 ] ||
       say "the window is ${WIDTH}x$HEIGHT, no whole scale of 640x480"
+    # The largest that fits 1920 by 1080: 3 would be 1440 rows.
+    [ "$scale" -eq 2 ] || say "the window's scale is $scale, want 2 on a 1920x1080 screen"
     convert "$picture" -scale "$((100 * scale))%" "$work/want.png"
     # The picture is complete once the end mark's corner shows; then the shot must match.
     pixels=
@@ -152,8 +236,13 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
       fi
       sleep 0.05
     done
-    [ "$code" = 0 ] || say "the window ended by $ending: exit $code, want 0"
-    cmp -s "$work/window.txt" "$golden/report.txt" || say "the window ended by $ending: the report differs"
+    if [ "$ending" = ctrl+c ]; then  # Ctrl-Break: "^C", exit 255, no report
+      [ "$code" = 255 ] || say "Ctrl-C in the window: exit $code, want 255"
+      [ "$(od -An -c "$work/window.txt" | tr -s ' ')" = " ^ C \r \n" ] || say "Ctrl-C in the window: no ^C alone"
+    else
+      [ "$code" = 0 ] || say "the window ended by $ending: exit $code, want 0"
+      cmp -s "$work/window.txt" "$golden/report.txt" || say "the window ended by $ending: the report differs"
+    fi
   done
 else
   echo "note: no Xvfb, xdotool or import: the window is not tested"

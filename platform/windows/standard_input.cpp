@@ -1,9 +1,18 @@
-#include "console_input.h"
-
+// Standard input on Windows as the bytes a terminal would send. A console's key events
+// become the characters and VT sequences the key decoder knows (a cursor key ESC [ A,
+// F1 ESC O P), typed in raw mode; a pipe is read by a thread of its own, whose event the
+// wait waits on; a file or NUL is read as it stands, always ready.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdint>
 #include <cstring>
+
+#include "console_input.h"
+#include "platform/console/console.h"
+#include "platform/console/standard_input.h"
+#include "platform/core/runtime_error.h"
 
 #include "platform/core/runtime_error.h"
 
@@ -30,11 +39,12 @@ struct InputState {
   WCHAR HighSurrogate;
   // The pipe's reader thread and what it has read.
   SRWLOCK Lock;
-  HANDLE Ready;  // manual reset: set while bytes wait or input has ended
+  HANDLE Ready;  // manual reset: set while bytes wait or input has ended; always set for a file
   HANDLE Room;   // auto reset: the buffer has room again
   char Buffer[kPipeCapacity];
   std::size_t Count;
   bool Ended;
+  void (*Resized)();  // told of a change of the console's size
 };
 constinit InputState input = {};
 
@@ -93,6 +103,7 @@ void Classify() {
   } else {
     input.Kind = Source::Direct;
   }
+  if (input.Kind == Source::Direct) input.Ready = CreateEventW(nullptr, TRUE, TRUE, nullptr);
 }
 
 // The VT sequence of a key that gives no character; null for keys that send nothing.
@@ -187,6 +198,7 @@ void DrainConsole() {
     DWORD got = 0;
     if (!ReadConsoleInputW(input.In, &record, 1, &got) || got == 0) return;
     if (record.EventType == KEY_EVENT) AddKey(record.Event.KeyEvent);
+    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT && input.Resized != nullptr) input.Resized();
   }
 }
 
@@ -211,84 +223,77 @@ std::size_t TakeFromPipe(char* into, std::size_t room, bool& ended) {
   return n;
 }
 
-// Waits for `handle` (none when null) or a window message.
-void Await(HANDLE handle, int timeout_ms) {
-  DWORD timeout = timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms);
-  MsgWaitForMultipleObjectsEx(handle != nullptr ? 1 : 0, handle != nullptr ? &handle : nullptr, timeout, QS_ALLINPUT,
-                              MWMO_INPUTAVAILABLE);
+// A console on standard output takes the escape sequences (the screen's clearing, the
+// terminal picture) and UTF-8, whatever standard input is.
+void TakeConsoleOutput() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD out_mode = 0;
+  if (input.OutputModeSet || !GetConsoleMode(out, &out_mode)) return;
+  input.SavedOutputMode = out_mode;
+  input.SavedOutputCodePage = GetConsoleOutputCP();
+  SetConsoleMode(out, out_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  SetConsoleOutputCP(CP_UTF8);
+  input.OutputModeSet = true;
 }
 
 }  // namespace
 
 bool TakeConsoleInput() {
   Classify();
-  if (input.Kind != Source::Console) return false;
-  if (input.InputModeSet) return true;
   if (!input.HookAdded) {
     AddExitHook(RestoreModes);
     input.HookAdded = true;
   }
+  TakeConsoleOutput();
+  if (input.Kind != Source::Console) return false;
+  if (input.InputModeSet) return true;
   DWORD mode = 0;
   GetConsoleMode(input.In, &mode);
   input.SavedInputMode = mode;
   // Ctrl-C stays the system's (processed input): it is Ctrl-Break, also while the
   // program computes. Keys come one by one, not echoed.
-  DWORD raw = (mode | ENABLE_PROCESSED_INPUT) & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+  DWORD raw = (mode | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT) &
+              ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
   if (!SetConsoleMode(input.In, raw | ENABLE_VIRTUAL_TERMINAL_INPUT)) SetConsoleMode(input.In, raw);
   input.InputModeSet = true;
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD out_mode = 0;
-  if (GetConsoleMode(out, &out_mode)) {
-    input.SavedOutputMode = out_mode;
-    input.SavedOutputCodePage = GetConsoleOutputCP();
-    SetConsoleMode(out, out_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    SetConsoleOutputCP(CP_UTF8);
-    input.OutputModeSet = true;
-  }
   return true;
 }
 
 void RestoreConsoleInput() { RestoreModes(); }
 
-std::size_t ReadConsoleBytes(char* into, std::size_t room, int timeout_ms, bool& ended) {
+InputHandle StandardInputHandle() {
   Classify();
-  ended = false;
+  HANDLE handle = input.Kind == Source::Console ? input.In : input.Ready;
+  return handle != nullptr ? reinterpret_cast<InputHandle>(handle) : kNoInputHandle;
+}
+
+long ReadStandardInput(char* into, std::size_t room) {
+  Classify();
   switch (input.Kind) {
-    case Source::Console:
-      DrainConsole();
-      if (input.PendingCount == 0 && timeout_ms != 0) {
-        Await(input.In, timeout_ms);
-        DrainConsole();
-      }
-      return TakePending(into, room);
+    case Source::Console: DrainConsole(); return static_cast<long>(TakePending(into, room));
     case Source::Pipe: {
+      bool ended = false;
       std::size_t n = TakeFromPipe(into, room, ended);
-      if (n > 0 || ended || timeout_ms == 0) return n;
-      Await(input.Ready, timeout_ms);
-      return TakeFromPipe(into, room, ended);
+      return n > 0 ? static_cast<long>(n) : ended ? -1 : 0;
     }
     case Source::Direct:
     case Source::Unknown: break;
   }
-  if (input.Ended) {
-    ended = true;
-    if (timeout_ms != 0) Await(nullptr, timeout_ms);
-    return 0;
-  }
+  if (input.Ended) return -1;
   DWORD got = 0;
   if (!ReadFile(input.In, into, static_cast<DWORD>(room), &got, nullptr) || got == 0) {
     input.Ended = true;
-    ended = true;
+    return -1;
   }
-  return got;
+  return static_cast<long>(got);
 }
 
-std::size_t WaitingConsoleBytes(std::size_t room) {
+std::size_t StandardInputWaiting(std::size_t limit) {
   Classify();
   switch (input.Kind) {
     case Source::Console: {
       DrainConsole();
-      return input.PendingCount;
+      return input.PendingCount < limit ? input.PendingCount : limit;
     }
     case Source::Pipe: {
       AcquireSRWLockExclusive(&input.Lock);
@@ -296,7 +301,7 @@ std::size_t WaitingConsoleBytes(std::size_t room) {
       ReleaseSRWLockExclusive(&input.Lock);
       DWORD more = 0;
       if (!PeekNamedPipe(input.In, nullptr, 0, nullptr, &more, nullptr)) more = 0;
-      return held + more;
+      return held + more < limit ? held + more : limit;
     }
     case Source::Direct:
     case Source::Unknown: break;
@@ -306,14 +311,53 @@ std::size_t WaitingConsoleBytes(std::size_t room) {
   if (GetFileType(input.In) == FILE_TYPE_DISK && GetFileSizeEx(input.In, &size) &&
       SetFilePointerEx(input.In, zero, &at, FILE_CURRENT)) {
     LONGLONG left = size.QuadPart - at.QuadPart;
-    return left <= 0 ? 0 : left < static_cast<LONGLONG>(room) ? static_cast<std::size_t>(left) : room;
+    return left <= 0 ? 0 : left < static_cast<LONGLONG>(limit) ? static_cast<std::size_t>(left) : limit;
   }
-  return room;
+  return limit;
 }
 
-bool OutputIsConsole() {
+bool AwaitStandardInput(int timeout_ms) {
+  HANDLE handle = reinterpret_cast<HANDLE>(StandardInputHandle());
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;  // ended: the read says so
+  return WaitForSingleObject(handle, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms)) == WAIT_OBJECT_0;
+}
+
+bool StandardInputIsTerminal() {
+  Classify();
+  return input.Kind == Source::Console;
+}
+
+// The console's window, in cells; a console tells no pixels.
+bool TerminalArea(int& columns, int& rows, int& pixels_x, int& pixels_y) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return false;
+  columns = info.srWindow.Right - info.srWindow.Left + 1;
+  rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  pixels_x = pixels_y = 0;
+  return columns > 0 && rows > 0;
+}
+
+// A console reports a change of its size among its input events.
+void WatchTerminalSize(void (*resized)()) { input.Resized = resized; }
+
+// What the console has been given, it has shown.
+void DropTerminalOutput() {}
+
+bool StandardOutputIsTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+void GuardStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (_get_osfhandle(fd) != -1) continue;
+    // A program started without a console or a redirection has no handle there.
+    int opened = _open("NUL", _O_RDONLY | _O_BINARY);
+    if (opened != fd && opened >= 0) {
+      _dup2(opened, fd);
+      _close(opened);
+    }
+  }
 }
 
 }  // namespace viereck::platform
