@@ -27,8 +27,8 @@ SCRIPT
   # A server of its own for each: a new session on a server still going away is lost.
   tmx kill-server 2>/dev/null
   socket="viereck_title_$$-$name"
-  tmx new-session -d -x 120 -y 40 -s viereck "bash --norc --noprofile $out/$name.sh"
-  title() { tmx display -p -t viereck '#{pane_title}'; }
+  tmx new-session -d -x 120 -y 40 -s "$name" "bash --norc --noprofile $out/$name.sh"
+  title() { tmx display -p -t "$name" '#{pane_title}'; }
   for _ in $(seq 100); do [ "$(title)" = Unterricht ] && break; sleep 0.1; done
   check "$choice: the title before" "$(title)" Unterricht
   touch "$out/$name.go"
