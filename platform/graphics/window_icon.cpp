@@ -11,7 +11,11 @@ namespace viereck::window {
 namespace {
 
 constexpr std::size_t Longs(const IconArt& art) { return 2 + static_cast<std::size_t>(art.Size) * art.Size; }
-constexpr std::size_t kAllLongs = Longs(kIcons[0]) + Longs(kIcons[1]);
+constexpr std::size_t AllLongs() {
+  std::size_t n = 0;
+  for (const IconArt& art : kIcons) n += Longs(art);
+  return n;
+}
 
 // _NET_WM_ICON: each size as its width, its height and its pixels, one 32-bit value
 // each, which Xlib takes as a long.
@@ -23,7 +27,7 @@ void SetX11Icons(Display* display, ::Window window) {
       dlsym(x11, "XChangeProperty"));
   auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
   if (intern_atom != nullptr && change_property != nullptr && flush != nullptr) {
-    static long values[kAllLongs];
+    static long values[AllLongs()];
     std::size_t n = 0;
     for (const IconArt& art : kIcons) {
       values[n++] = art.Size;

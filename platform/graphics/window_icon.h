@@ -103,7 +103,8 @@ static_assert(WellDrawn(kIcons[0], sizeof kIcon16 / sizeof kIcon16[0]));
 static_assert(WellDrawn(kIcons[1], sizeof kIcon32 / sizeof kIcon32[0]));
 
 // Gives the window its icon: every size where the window manager picks one (X), else the
-// largest. Talks to the display: the caller guards it.
+// largest. Talks to the display: the caller guards it, and a connection that breaks
+// inside leaves it by longjmp, past frames that hold nothing to undo.
 void SetWindowIcon(SDL_Window* window);
 
 }  // namespace viereck::window
