@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -161,6 +163,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{kEnter + "P1;" + kReset, "byte 6: 'P' begins no two-letter command and no number"},
         BadCase{kEnter + "1;" + kReset, "byte 6: '1' where a command should begin"},
         BadCase{kEnter + "CO\"open" + kReset, "byte 8: the stream is cut short within a quoted text"}));
+
+// The reader names offsets it will not read before again, and means it: bytes before
+// them, overwritten as they are named (viereck-plot gives their pages back), change
+// nothing of what it reads.
+TEST(StreamReader, DoesNotLookBackBeforeWhatItPassed) {
+  std::string stream = kEnter + "IN;SP1;";
+  for (int i = 0; stream.size() < (size_t{3} << 20); ++i) {
+    stream += "PU" + std::to_string(i % 7000) + "," + std::to_string(i % 9000) + ";PD;PA" +
+              std::to_string((i * 7) % 7000) + ",." + std::to_string(i % 97) + ";";
+    if (i % 1000 == 0) stream += "LBlabel " + std::to_string(i) + "\x03;ZZ1,2;";
+  }
+  stream += kReset;
+  const StreamReading plain = ReadPlotStream(stream);
+  std::string bytes = stream;
+  std::vector<size_t> passed;
+  const StreamReading overwritten = ReadPlotStream(bytes, [&](size_t offset) {
+    passed.push_back(offset);
+    std::fill(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\x1b');
+  });
+  ASSERT_FALSE(plain.Failed) << DescribeMessage(plain.Error);
+  EXPECT_GE(passed.size(), 2u);
+  EXPECT_FALSE(overwritten.Failed) << DescribeMessage(overwritten.Error);
+  EXPECT_EQ(Described(overwritten), Described(plain));
+  EXPECT_EQ(Warnings(overwritten), Warnings(plain));
+  EXPECT_EQ(overwritten.WarningCount, plain.WarningCount);
+}
 
 // The program's own plot, as the golden stream holds it.
 TEST(StreamReader, ReadsTheWholeRun) {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "window_icon.h"
 #include "window_module.h"
 #include "window_probe.h"
 
@@ -134,6 +135,13 @@ SDL_Window* NewWindow(int width, int height) {
       SDL_CreateWindow("Viereck", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
   guarded = false;
   return made;
+}
+
+void SetIcon() {
+  if (setjmp(escape) != 0) return;
+  guarded = true;
+  viereck::window::SetWindowIcon(window.Window);
+  guarded = false;
 }
 
 SDL_Surface* WindowSurface() {
@@ -388,6 +396,7 @@ bool MakeWindow(char* why, std::size_t why_size, bool* tell) {
   const int scale = WindowScale();
   window.Picture = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 8, SDL_PIXELFORMAT_INDEX8);
   if (window.State != Condition::Broken) window.Window = NewWindow(kWidth * scale, kHeight * scale);
+  if (window.Window != nullptr && window.State != Condition::Broken) SetIcon();
   bool made = window.Window != nullptr && window.Picture != nullptr && window.State != Condition::Broken;
   if (!made) {
     *tell = window.State == Condition::Broken;

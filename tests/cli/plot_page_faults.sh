@@ -126,6 +126,11 @@ code=$?
 [ "$code" = 3 ] && grep -qF "cannot write standard output: No space left on device" stderr.txt ||
   { echo "FAIL: --help into a full disk: exit $code"; cat stderr.txt; fail=1; }
 [ "$(timeout 20 "$plot" --version)" = "viereck-plot 1.0.0" ] || { echo "FAIL: --version"; fail=1; }
+# The page goes to standard output down a pipe, not onto a terminal (script gives it a pty).
+out=$(timeout 20 script -qec "'$plot' '$good' -" /dev/null </dev/null 2>&1)
+code=$?
+[ "$code" = 2 ] && grep -qF "standard output is a terminal" <<<"$out" ||
+  { echo "FAIL: a page onto a terminal: exit $code"; echo "$out" | head -3; fail=1; }
 
 # Memory follows the page: a million labels (35 MB) draw as a PNG in 300 MB of address
 # space, where each label's own record once aborted the run (std::bad_alloc, 134). A PDF
