@@ -18,7 +18,20 @@ say() { echo "FAIL: $*"; fail=1; }
 work=$(mktemp -d)
 pids=()
 term_pid=
-stop_terminal() { [ -n "$term_pid" ] && kill "$term_pid" 2>/dev/null && wait "$term_pid" 2>/dev/null; term_pid=; }
+# script(1) outlives a killed xterm, and the program under it waits on for its key:
+# both go with the terminal.
+stop_terminal() {
+  [ -n "$term_pid" ] || return 0
+  local inner p
+  inner=$(pgrep -P "$term_pid")
+  kill "$term_pid" 2>/dev/null
+  wait "$term_pid" 2>/dev/null
+  for p in $inner; do
+    pkill -P "$p" 2>/dev/null
+    kill "$p" 2>/dev/null
+  done
+  term_pid=
+}
 trap 'stop_terminal; for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
