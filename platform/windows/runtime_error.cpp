@@ -1,8 +1,9 @@
 // How the system stops on Windows. The x87 unit computes with its 64-bit significand (a
-// process may start with 53). The arithmetic faults are found by the checks below, as on
-// every platform; an integer division by zero, which the processor traps, reaches a
-// vectored exception handler. Either names the function from the program's exported
-// symbols, as the Linux build does from its dynamic ones. Ctrl-C and Ctrl-Break arrive
+// process may start with 53). The arithmetic faults are found by the checks of
+// core/arithmetic_checks.cpp, as on every platform, and stop in ArithmeticFault here; an
+// integer division by zero, which the processor traps, reaches a vectored exception
+// handler. Either names the function from the program's exported symbols, as the Linux
+// build does from its dynamic ones. Ctrl-C and Ctrl-Break arrive
 // through the console's control handler, on a thread of their own.
 #include <io.h>
 #include <windows.h>
