@@ -67,13 +67,13 @@ constexpr const char* kPlottingBuild =
 
 // Writes the texts and flushes; a failed write (a full disk, a reader gone) is the
 // program's write error.
-int WriteOut(std::initializer_list<const char*> texts) {
+int WriteOut(const char* program, std::initializer_list<const char*> texts) {
 #ifdef SIGPIPE               // Windows has none: a write to a closed pipe fails there anyway
   signal(SIGPIPE, SIG_IGN);  // a reader gone early is a write error, not death by a signal
 #endif
   for (const char* text : texts) std::fputs(text, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fprintf(stderr, "viereck: cannot write to standard output: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(errno));
     return 101;
   }
   return 0;
@@ -84,8 +84,8 @@ int WriteOut(std::initializer_list<const char*> texts) {
 int AnswerOptions(int argc, const char* const* argv, const char* program, BuildPlotting plotting) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0)
-      return WriteOut({"Usage: ", program, kUsage, WherePlotsGo(plotting), kPlottingBuild, kExitCodes});
-    if (std::strcmp(argv[i], "--version") == 0) return WriteOut({program, " " VIERECK_VERSION "\n"});
+      return WriteOut(program, {"Usage: ", program, kUsage, WherePlotsGo(plotting), kPlottingBuild, kExitCodes});
+    if (std::strcmp(argv[i], "--version") == 0) return WriteOut(program, {program, " " VIERECK_VERSION "\n"});
   }
   return -1;
 }

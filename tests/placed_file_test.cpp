@@ -1,6 +1,5 @@
 #include "platform/files/placed_file.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,20 +26,7 @@ class PlacedFileTest : public testing::Test {
     std::ofstream(Path(name), std::ios::binary) << text;
   }
   std::string Contents(const std::string& name) const { return testing_support::Contents(Path(name)); }
-  // The folder's entries, hidden ones too, sorted, one blank after each.
-  std::string Entries() const {
-    dirent** list = nullptr;
-    int n = scandir(
-        folder_.Dir().c_str(), &list, [](const dirent* e) -> int { return e->d_name[0] != '.' || e->d_name[1] > '.'; },
-        alphasort);
-    std::string names;
-    for (int i = 0; i < n; ++i) {
-      names += std::string(list[i]->d_name) + " ";
-      free(list[i]);
-    }
-    free(list);
-    return names;
-  }
+  std::string Entries() const { return folder_.Entries(); }
   static void Write(const PlacedFile& file, const std::string& text) {
     ASSERT_EQ(write(file.Fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }

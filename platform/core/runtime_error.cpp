@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "arithmetic_fault.h"
 #include "os_io.h"
 
 namespace viereck::platform {
@@ -91,6 +91,8 @@ void OnArithmeticFault(int, siginfo_t* info, void*) {
   RunError(FaultCode(info->si_code), where);
 }
 
+}  // namespace
+
 // The location of a check is the call in the function that made it: the return address,
 // stepped back into the call.
 [[noreturn]] void ArithmeticFault(int code, void* return_address) {
@@ -99,6 +101,8 @@ void OnArithmeticFault(int, siginfo_t* info, void*) {
   DescribeAddress(static_cast<char*>(return_address) - 1, where, sizeof where);
   RunError(code, where);
 }
+
+namespace {
 
 void OnInterrupt(int) { CtrlBreak(); }
 
@@ -249,35 +253,6 @@ void InstallFaultTraps() {
   if (!IgnoredAtStart(SIGTSTP)) Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
 }
-
-// Out of line, so that the return address is in the function holding the operation.
-// WebAssembly has no return address to name a place by.
-#if defined(__EMSCRIPTEN__)
-#define VIERECK_CALLER nullptr
-#else
-#define VIERECK_CALLER __builtin_extract_return_addr(__builtin_return_address(0))
-#endif
-
-__attribute__((noinline)) Real Divide(Real x, Real y) {
-  if (!std::isfinite(x) || !std::isfinite(y)) ArithmeticFault(205, VIERECK_CALLER);
-  if (y == 0) ArithmeticFault(x == 0 ? 207 : 200, VIERECK_CALLER);
-  Real quotient = x / y;
-  if (!std::isfinite(quotient)) ArithmeticFault(205, VIERECK_CALLER);
-  return quotient;
-}
-
-__attribute__((noinline)) Real SquareRoot(Real x) {
-  if (!std::isfinite(x)) ArithmeticFault(205, VIERECK_CALLER);
-  if (x < 0) ArithmeticFault(207, VIERECK_CALLER);
-  return std::sqrt(x);
-}
-
-__attribute__((noinline)) Real Checked(Real x) {
-  if (!std::isfinite(x)) ArithmeticFault(205, VIERECK_CALLER);
-  return x;
-}
-
-#undef VIERECK_CALLER
 
 QuietArithmetic::QuietArithmetic() : saved_(fegetexcept()) {
   if (saved_ != 0) fedisableexcept(FE_ALL_EXCEPT);

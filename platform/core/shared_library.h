@@ -1,4 +1,5 @@
-// Libraries opened while the program runs, only when a run needs them (zlib for a PNG).
+// Libraries opened while the program runs, only when a run needs them (libdeflate or zlib
+// for a PNG).
 #pragma once
 
 #include <cstddef>

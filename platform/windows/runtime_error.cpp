@@ -1,8 +1,9 @@
 // How the system stops on Windows. The x87 unit computes with its 64-bit significand (a
-// process may start with 53). The arithmetic faults are found by the checks below, as on
-// every platform; an integer division by zero, which the processor traps, reaches a
-// vectored exception handler. Either names the function from the program's exported
-// symbols, as the Linux build does from its dynamic ones. Ctrl-C and Ctrl-Break arrive
+// process may start with 53). The arithmetic faults are found by the checks of
+// core/arithmetic_checks.cpp, as on every platform, and stop in ArithmeticFault here; an
+// integer division by zero, which the processor traps, reaches a vectored exception
+// handler. Either names the function from the program's exported symbols, as the Linux
+// build does from its dynamic ones. Ctrl-C and Ctrl-Break arrive
 // through the console's control handler, on a thread of their own.
 #include <io.h>
 #include <windows.h>
@@ -10,12 +11,12 @@
 #include <cxxabi.h>
 #include <fcntl.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/core/arithmetic_fault.h"
 #include "platform/core/os_io.h"
 #include "platform/core/runtime_error.h"
 
@@ -137,6 +138,8 @@ void DescribeFault(const CONTEXT* fault, char* out, std::size_t size) {
   NameByOffset(fault->Rip, out, size);
 }
 
+}  // namespace
+
 // The location of a check is the call in the function that made it: the return address,
 // stepped back into the call.
 [[noreturn]] void ArithmeticFault(int code, void* return_address) {
@@ -145,6 +148,8 @@ void DescribeFault(const CONTEXT* fault, char* out, std::size_t size) {
   if (!NameOf(pc, where, sizeof where)) NameByOffset(pc, where, sizeof where);
   RunError(code, where);
 }
+
+namespace {
 
 // The error number of an arithmetic exception; 0 for any other exception.
 int FaultCode(const EXCEPTION_RECORD* record, const CONTEXT* context) {
@@ -240,32 +245,6 @@ void CtrlBreak() {
   WriteFinalLine(kMark, sizeof kMark - 1);
   End(255);
 }
-
-// Out of line, so that the return address is in the function holding the operation.
-#define VIERECK_CALLER __builtin_extract_return_addr(__builtin_return_address(0))
-
-__attribute__((noinline)) Real Divide(Real x, Real y) {
-  if (!std::isfinite(x) || !std::isfinite(y)) ArithmeticFault(205, VIERECK_CALLER);
-  if (y == 0) ArithmeticFault(x == 0 ? 207 : 200, VIERECK_CALLER);
-  Real quotient = x / y;
-  if (!std::isfinite(quotient)) ArithmeticFault(205, VIERECK_CALLER);
-  return quotient;
-}
-
-// MinGW's sqrtl raises no invalid operation for a negative number: the check is the
-// only guard, as everywhere.
-__attribute__((noinline)) Real SquareRoot(Real x) {
-  if (!std::isfinite(x)) ArithmeticFault(205, VIERECK_CALLER);
-  if (x < 0) ArithmeticFault(207, VIERECK_CALLER);
-  return std::sqrt(x);
-}
-
-__attribute__((noinline)) Real Checked(Real x) {
-  if (!std::isfinite(x)) ArithmeticFault(205, VIERECK_CALLER);
-  return x;
-}
-
-#undef VIERECK_CALLER
 
 void InstallFaultTraps() {
   // The standard handles carry bytes: no CR is added before an LF, none taken away.

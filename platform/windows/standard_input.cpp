@@ -14,8 +14,6 @@
 #include "platform/console/standard_input.h"
 #include "platform/core/runtime_error.h"
 
-#include "platform/core/runtime_error.h"
-
 namespace viereck::platform {
 namespace {
 

@@ -15,6 +15,7 @@
 namespace viereck::platform {
 namespace {
 
+constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
 constexpr int kTooManyOpenFiles = 4;
 constexpr int kAccessDenied = 5;
@@ -91,7 +92,7 @@ void NoteClosed(int fd) {
 
 int OldPlatformError(int errno_value, int fallback) {
   switch (errno_value) {
-    case ENOENT: return 2;
+    case ENOENT: return kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP: return kPathNotFound;

@@ -66,11 +66,16 @@ for args in "-h" "--helpme" "-V" "help" "--version=1"; do
 done
 
 # A failed write is the program's write error, never success or death by a signal.
-"$bin" --help >/dev/full 2>"$out/full.err"
-check "--help on /dev/full: exit code" "$?" 101
-grep -q "cannot write" "$out/full.err" || { echo "FAIL: /dev/full: $(cat "$out/full.err")"; fail=1; }
-"$bin" --version >/dev/full 2>/dev/null
-check "--version on /dev/full: exit code" "$?" 101
+# The message names the program that failed.
+for program in "$bin" "$plotfile"; do
+  name=$(basename "$program")
+  "$program" --help >/dev/full 2>"$out/full.err"
+  check "$name --help on /dev/full: exit code" "$?" 101
+  check "$name --help on /dev/full" "$(cat "$out/full.err")" \
+    "$name: cannot write to standard output: No space left on device"
+  "$program" --version >/dev/full 2>/dev/null
+  check "$name --version on /dev/full: exit code" "$?" 101
+done
 
 # In a real terminal: the text shows, the program does not take the keyboard and
 # leaves the terminal's settings as found.

@@ -1,5 +1,7 @@
 #include "support/files.h"
 
+#include <dirent.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,19 @@ TempFolder::TempFolder(const char* tag) {
 TempFolder::~TempFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string TempFolder::Entries() const {
+  dirent** list = nullptr;
+  int n = scandir(
+      dir_.c_str(), &list, [](const dirent* e) -> int { return e->d_name[0] != '.' || e->d_name[1] > '.'; }, alphasort);
+  std::string names;
+  for (int i = 0; i < n; ++i) {
+    names += std::string(list[i]->d_name) + " ";
+    std::free(list[i]);
+  }
+  std::free(list);
+  return names;
 }
 
 }  // namespace viereck::testing_support

@@ -1,4 +1,5 @@
-// Real files for tests: a fresh folder removed afterwards, and a file's whole contents.
+// Real files for tests: a fresh folder removed afterwards, what it holds, and a file's
+// whole contents.
 #pragma once
 
 #include <string>
@@ -18,6 +19,9 @@ class TempFolder {
 
   const std::string& Dir() const { return dir_; }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  // The names in the folder, hidden ones too, sorted, one blank after each: a left-over
+  // temporary file shows.
+  std::string Entries() const;
 
  private:
   std::string dir_;
