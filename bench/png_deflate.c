@@ -55,8 +55,7 @@ int main(int argc, char** argv) {
   for (int y = 0; y < kRows; ++y) {
     const unsigned char* row = rows + y * kRow;
     if (row[0] > 1) return fprintf(stderr, "png_deflate: filter %d\n", row[0]), 2;
-    for (int x = 1; x < kRow; ++x)
-      plain[y][x] = (unsigned char)(row[x] + (row[0] == 1 && x > 1 ? plain[y][x - 1] : 0));
+    for (int x = 1; x < kRow; ++x) plain[y][x] = (unsigned char)(row[x] + (row[0] == 1 && x > 1 ? plain[y][x - 1] : 0));
     for (int f = 0; f < 2; ++f) {
       unsigned char* to = filtered[f] + y * kRow;
       to[0] = (unsigned char)f;
@@ -80,8 +79,8 @@ int main(int argc, char** argv) {
         times[r] = Now() - start;
       }
       qsort(times, (size_t)runs, sizeof *times, Ascending);
-      printf("level %2d %-4s %6zu bytes  best %6.0f us  median %6.0f us\n", level, f ? "sub" : "none", made,
-             times[0], times[runs / 2]);
+      printf("level %2d %-4s %6zu bytes  best %6.0f us  median %6.0f us\n", level, f ? "sub" : "none", made, times[0],
+             times[runs / 2]);
     }
   }
   free(times);
