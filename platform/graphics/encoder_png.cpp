@@ -72,7 +72,7 @@ constexpr uint8_t kFilterNone = 0;
 constexpr uint8_t kFilterSub = 1;  // each byte less the byte before it
 constexpr std::size_t kRowBytes = 1 + kScreenWidth / 2;
 
-struct Output {
+struct PngStream {
   PngSink Sink;
   void* Context;
   bool Failed;
@@ -91,7 +91,7 @@ void PutNumber(uint8_t* at, uint32_t value) {
 }
 
 // One chunk: its length, its name, its data, the CRC-32 of name and data.
-void WriteChunk(Output& out, const char* name, const uint8_t* data, uint32_t length) {
+void WriteChunk(PngStream& out, const char* name, const uint8_t* data, uint32_t length) {
   uint8_t head[8];
   PutNumber(head, length);
   std::memcpy(head + 4, name, 4);
@@ -105,7 +105,7 @@ void WriteChunk(Output& out, const char* name, const uint8_t* data, uint32_t len
 }
 
 // The compressed data in IDAT chunks of at most kChunk bytes.
-void WriteImageChunks(Output& out, const uint8_t* data, std::size_t length) {
+void WriteImageChunks(PngStream& out, const uint8_t* data, std::size_t length) {
   for (std::size_t at = 0; at < length; at += kChunk) {
     std::size_t part = length - at < kChunk ? length - at : kChunk;
     WriteChunk(out, "IDAT", data + at, static_cast<uint32_t>(part));
@@ -136,7 +136,7 @@ void FilterRow(const uint8_t* pixels, uint8_t filter, uint8_t* row) {
 // Its buffers are taken from the heap for this one picture (151 KiB of rows, the
 // compressor's tables, the bound of the output), and the pages of the output that are
 // never written are never touched.
-bool WriteImageDataWhole(Output& out, const Surface& screen) {
+bool WriteImageDataWhole(PngStream& out, const Surface& screen) {
   constexpr std::size_t kRawBytes = kRowBytes * kScreenHeight;
   auto* rows = static_cast<uint8_t*>(std::malloc(kRawBytes));
   libdeflate_compressor* compressor = deflater.libdeflate_alloc_compressor(kDeflateLevel);
@@ -169,7 +169,7 @@ void EndCompression() {
 }
 
 // zlib compresses row by row into IDAT chunks; false when it fails.
-bool WriteImageDataByRows(Output& out, const Surface& screen) {
+bool WriteImageDataByRows(PngStream& out, const Surface& screen) {
   z_stream& z = zip.Stream;
   z = {};
   if (zlib.deflateInit2_(&z, kZlibLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
@@ -198,14 +198,14 @@ bool WriteImageDataByRows(Output& out, const Surface& screen) {
   return status == Z_STREAM_END;
 }
 
-bool WriteImageData(Output& out, const Surface& screen) {
+bool WriteImageData(PngStream& out, const Surface& screen) {
 #if VIERECK_HAVE_LIBDEFLATE
   if (deflater.Loaded) return WriteImageDataWhole(out, screen);
 #endif
   return WriteImageDataByRows(out, screen);
 }
 
-bool Encode(const Surface& screen, Output& out) {
+bool Encode(const Surface& screen, PngStream& out) {
   static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   out.Failed = !out.Sink(out.Context, kSignature, sizeof kSignature);
   // Width, height, 4 bits a pixel, palette colours; deflate, the five filters, no interlace.
@@ -282,7 +282,7 @@ bool LoadPngLibrary(DriverFailure& why) {
 }
 
 bool EncodePng(const Surface& screen, PngSink sink, void* context) {
-  Output out = {sink, context, false};
+  PngStream out = {sink, context, false};
   bool encoded = Encode(screen, out);
   return encoded && !out.Failed;
 }
