@@ -3,13 +3,16 @@
 
 #include <dlfcn.h>
 #include <poll.h>
-#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -28,64 +31,162 @@ long long NowMs() {
   return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-// One connection to the X server, in a thread of its own so that a server that accepts
-// but never answers (a stopped one) cannot hold the program: after kAnswerMs the thread
-// is left waiting and the display counts as hung.
+// poll of one descriptor for `events` until `deadline` (NowMs); > 0 when ready.
+int PollUntil(int fd, short events, long long deadline) {
+  for (;;) {
+    const long long left = deadline - NowMs();
+    pollfd ready{fd, events, 0};
+    const int n = poll(&ready, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+// One connection to the X server, made by a child process so that a server that
+// accepts but never answers (a stopped one) cannot hold the program: after kAnswerMs
+// the child is left waiting and the display counts as hung. A child, not a thread: once
+// a process has had a second thread the C library locks its streams for every
+// character, and libX11 reads the locale's Compose table a character at a time when SDL
+// starts (about 6 ms of the window's first frame). The child hands the connection's
+// socket over and ends; the program keeps the socket.
 enum class Answer { Absent, Answers, Hung };
 
-// Set while a thread of an earlier try still waits for its server.
-constinit std::atomic<bool> probe_running = false;
-// The probe's connection, held while the window stands: SDL's own connection follows
-// at once (a server whose last client goes resets itself, as Xvfb under xvfb-run does,
-// and SDL's connection then waited some 40 ms), and before SDL takes the window down
-// it tells whether the display still answers.
-constinit std::atomic<void*> probe_connection = nullptr;
+struct Probe {
+  // The child of an earlier try still waiting for its server, and the program's end of
+  // the socket it answers on; 0 and -1 when none waits.
+  pid_t Waiting = 0;
+  int WaitingAnswer = -1;
+  // A child that has answered, reaped with the connection: its end takes a while (its
+  // copy of the program's memory), which the window's start need not wait for. 0 none.
+  pid_t Answered = 0;
+  // The probe's connection, held while the window stands: SDL's own connection follows
+  // at once (a server whose last client goes resets itself, as Xvfb under xvfb-run
+  // does, and SDL's connection then waited some 40 ms), and before SDL takes the window
+  // down it tells whether the display still answers. -1 when there is none.
+  int Connection = -1;
+};
+constinit Probe probe = {};
 
-void* ProbeThread(void* argument) {
-  int done = static_cast<int>(reinterpret_cast<intptr_t>(argument));
+void Reap(pid_t child) {
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// In the child: the connection, its socket sent with 'y'; 'n' when the server is not
+// there. Ends the child.
+[[noreturn]] void ProbeChild(int answer_end, pid_t parent) {
+  // The program's handlers are not the child's (they put the terminal back, discard
+  // files, report a failed window), nor are the terminal's keys: every signal waits,
+  // and an abort inside libxcb ends the child alone.
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_SETMASK, &all, nullptr);
+  ::signal(SIGABRT, SIG_DFL);
+#ifdef __linux__
+  // A child left waiting ends with the program.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(0);
+#else
+  (void)parent;
+#endif
   // A busy server turns connections away while its queue of new ones is full; a few
   // quick tries tell that from a server that is not there (63 ms at most).
   char answer = 'n';
-  void* connection = nullptr;
+  int socket_fd = -1;
   for (int pause_ms = 1; pause_ms <= 32; pause_ms *= 2) {
-    connection = xlib.Connect(nullptr, nullptr);
+    void* connection = xlib.Connect(nullptr, nullptr);
     if (xlib.ConnectionHasError(connection) == 0) {
       answer = 'y';
+      socket_fd = xlib.FileDescriptor(static_cast<xcb_connection_t*>(connection));
       break;
     }
     xlib.Disconnect(connection);
-    connection = nullptr;
     timespec pause{0, pause_ms * 1000000L};
     nanosleep(&pause, nullptr);
   }
-  probe_connection.store(connection);
-  probe_running = false;
-  ssize_t n = send(done, &answer, 1, MSG_NOSIGNAL);  // nobody may be listening any more
+  iovec data{&answer, 1};
+  alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  if (socket_fd >= 0) {
+    message.msg_control = room;
+    message.msg_controllen = sizeof room;
+    cmsghdr* passed = CMSG_FIRSTHDR(&message);
+    passed->cmsg_level = SOL_SOCKET;
+    passed->cmsg_type = SCM_RIGHTS;
+    passed->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(passed), &socket_fd, sizeof(int));
+  }
+  ssize_t n = sendmsg(answer_end, &message, MSG_NOSIGNAL);  // nobody may be listening any more
   (void)n;
-  close(done);
-  return nullptr;
+  _exit(0);  // not exit: the program's buffers and exit hooks are not the child's
+}
+
+// The child's answer on `fd`, with the connection's socket in `*connection` for 'y'.
+// 'h' when none came or it is unreadable.
+char ReadAnswer(int fd, int* connection) {
+  char answer = 'h';
+  iovec data{&answer, 1};
+  alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = room;
+  message.msg_controllen = sizeof room;
+  ssize_t n;
+  do n = recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
+  while (n < 0 && errno == EINTR);
+  *connection = -1;
+  for (cmsghdr* c = n > 0 ? CMSG_FIRSTHDR(&message) : nullptr; c != nullptr; c = CMSG_NXTHDR(&message, c))
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(connection, CMSG_DATA(c), sizeof(int));
+  if (n != 1) answer = 'h';
+  if (answer != 'y' && *connection >= 0) {
+    close(*connection);
+    *connection = -1;
+  }
+  if (answer == 'y' && *connection < 0) answer = 'h';
+  return answer;
 }
 
 Answer ProbeX() {
-  if (probe_running) return Answer::Hung;
-  int done[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, done) != 0) return Answer::Answers;  // try without a bound
-  pthread_t thread;
-  probe_running = true;
-  if (pthread_create(&thread, nullptr, ProbeThread, reinterpret_cast<void*>(static_cast<intptr_t>(done[1]))) != 0) {
-    probe_running = false;
-    close(done[0]);
-    close(done[1]);
+  if (probe.Waiting != 0) {
+    // The child of an earlier try: still waiting, the display still counts as hung.
+    if (PollUntil(probe.WaitingAnswer, POLLIN, 0) == 0) return Answer::Hung;
+    int late = -1;
+    ReadAnswer(probe.WaitingAnswer, &late);
+    if (late >= 0) close(late);
+    close(probe.WaitingAnswer);
+    Reap(probe.Waiting);
+    probe.Waiting = 0;
+    probe.WaitingAnswer = -1;
+  }
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return Answer::Answers;  // try without a bound
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    ProbeChild(ends[1], parent);
+  }
+  close(ends[1]);
+  if (child < 0) {
+    close(ends[0]);
     return Answer::Answers;
   }
-  pthread_detach(thread);
-  pollfd fd{done[0], POLLIN, 0};
-  int ready;
-  do ready = poll(&fd, 1, kAnswerMs);
-  while (ready < 0 && errno == EINTR);
-  char answer = 'h';
-  if (ready > 0 && recv(done[0], &answer, 1, 0) != 1) answer = 'h';
-  close(done[0]);
+  if (PollUntil(ends[0], POLLIN, NowMs() + kAnswerMs) <= 0) {
+    probe.Waiting = child;
+    probe.WaitingAnswer = ends[0];
+    return Answer::Hung;
+  }
+  int connection = -1;
+  const char answer = ReadAnswer(ends[0], &connection);
+  close(ends[0]);
+  if (probe.Answered != 0) Reap(probe.Answered);
+  probe.Answered = child;  // it ends right after its answer
+  if (answer == 'y') {
+    if (probe.Connection >= 0) close(probe.Connection);
+    probe.Connection = connection;
+  }
   return answer == 'y' ? Answer::Answers : answer == 'n' ? Answer::Absent : Answer::Hung;
 }
 
@@ -108,10 +209,7 @@ Answer ProbeWayland(const char* name) {
     const uint32_t sync[3] = {1, (12u << 16) | 0u, 2};
     answer = Answer::Hung;
     if (send(fd, sync, sizeof sync, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof sync)) {
-      pollfd ready{fd, POLLIN, 0};
-      int n;
-      do n = poll(&ready, 1, kAnswerMs);
-      while (n < 0 && errno == EINTR);
+      const int n = PollUntil(fd, POLLIN, NowMs() + kAnswerMs);
       char reply[64];
       if (n > 0) answer = recv(fd, reply, sizeof reply, 0) > 0 ? Answer::Answers : Answer::Absent;
     }
@@ -123,29 +221,52 @@ Answer ProbeWayland(const char* name) {
 }  // namespace
 
 void DropProbeConnection() {
-  if (void* connection = probe_connection.exchange(nullptr)) xlib.Disconnect(connection);
+  if (probe.Connection >= 0) close(probe.Connection);
+  probe.Connection = -1;
+  if (probe.Answered != 0) Reap(probe.Answered);
+  probe.Answered = 0;
 }
 
 // One round trip on the probe's connection within kAnswerMs. A display that has stopped
 // answering (a stopped server, a stalled connection) would hold SDL's teardown for ever.
+// The connection was set up by libxcb in the probe's child and has carried no request
+// since, so the request is written here: GetInputFocus (opcode 43, one 4-byte word), in
+// the host's byte order as libxcb chose it; its reply, or an error, is the first
+// 32-byte unit from the server that is not an event (the server sends a few events, such
+// as MappingNotify, to every client).
 bool DisplayAnswers() {
-  auto* connection = static_cast<xcb_connection_t*>(probe_connection.load());
-  if (connection == nullptr) return true;  // Wayland, or no probe: nothing to ask
-  const unsigned int sequence = xlib.GetInputFocus(connection).sequence;
-  if (xlib.Flush(connection) <= 0) return false;
-  const long long start = NowMs();
+  const int fd = probe.Connection;
+  if (fd < 0) return true;  // Wayland, or no probe: nothing to ask
+  uint8_t request[4] = {43, 0, 0, 0};
+  const uint16_t words = 1;
+  std::memcpy(request + 2, &words, sizeof words);
+  if (send(fd, request, sizeof request, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof request)) return false;
+  const long long deadline = NowMs() + kAnswerMs;
+  uint8_t unit[32];
+  std::size_t filled = 0;
+  unsigned long long skip = 0;  // the rest of a generic event, beyond its 32 bytes
   for (;;) {
-    void* reply = nullptr;
-    xcb_generic_error_t* error = nullptr;
-    if (xlib.PollForReply(connection, sequence, &reply, &error) != 0) {
-      std::free(reply);
-      std::free(error);
-      return true;
+    if (PollUntil(fd, POLLIN, deadline) <= 0) return false;
+    uint8_t scratch[256];
+    uint8_t* into = skip > 0 ? scratch : unit + filled;
+    const std::size_t want = skip > 0 ? (skip < sizeof scratch ? skip : sizeof scratch) : sizeof unit - filled;
+    const ssize_t n = recv(fd, into, want, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) return false;  // the server is gone
+    if (skip > 0) {
+      skip -= static_cast<unsigned long long>(n);
+      continue;
     }
-    const int left = kAnswerMs - static_cast<int>(NowMs() - start);
-    if (xlib.ConnectionHasError(connection) != 0 || left <= 0) return false;
-    pollfd ready{xlib.FileDescriptor(connection), POLLIN, 0};
-    poll(&ready, 1, left);
+    filled += static_cast<std::size_t>(n);
+    if (filled < sizeof unit) continue;
+    filled = 0;
+    const int type = unit[0] & 0x7f;
+    if (type == 0 || type == 1) return true;  // an error or the reply
+    if (type == 35) {                         // GenericEvent: 4-byte words beyond its 32 bytes
+      uint32_t more = 0;
+      std::memcpy(&more, unit + 4, sizeof more);
+      skip = 4ULL * more;
+    }
   }
 }
 
@@ -183,18 +304,14 @@ bool LoadXlib() {
   xlib.Connect = reinterpret_cast<decltype(xlib.Connect)>(dlsym(xcb, "xcb_connect"));
   xlib.ConnectionHasError = reinterpret_cast<decltype(xlib.ConnectionHasError)>(dlsym(xcb, "xcb_connection_has_error"));
   xlib.Disconnect = reinterpret_cast<decltype(xlib.Disconnect)>(dlsym(xcb, "xcb_disconnect"));
-  xlib.GetInputFocus = reinterpret_cast<decltype(xlib.GetInputFocus)>(dlsym(xcb, "xcb_get_input_focus"));
-  xlib.Flush = reinterpret_cast<decltype(xlib.Flush)>(dlsym(xcb, "xcb_flush"));
   xlib.FileDescriptor = reinterpret_cast<decltype(xlib.FileDescriptor)>(dlsym(xcb, "xcb_get_file_descriptor"));
-  xlib.PollForReply = reinterpret_cast<decltype(xlib.PollForReply)>(dlsym(xcb, "xcb_poll_for_reply"));
   xlib.SetIOErrorHandler = reinterpret_cast<decltype(xlib.SetIOErrorHandler)>(dlsym(handle, "XSetIOErrorHandler"));
   xlib.SetIOErrorExitHandler =
       reinterpret_cast<decltype(xlib.SetIOErrorExitHandler)>(dlsym(handle, "XSetIOErrorExitHandler"));
   xlib.SetErrorHandler = reinterpret_cast<decltype(xlib.SetErrorHandler)>(dlsym(handle, "XSetErrorHandler"));
   xlib.ConnectionFd = reinterpret_cast<decltype(xlib.ConnectionFd)>(dlsym(handle, "XConnectionNumber"));
   if (xlib.Connect == nullptr || xlib.ConnectionHasError == nullptr || xlib.Disconnect == nullptr ||
-      xlib.GetInputFocus == nullptr || xlib.Flush == nullptr || xlib.FileDescriptor == nullptr ||
-      xlib.PollForReply == nullptr || xlib.SetIOErrorHandler == nullptr || xlib.SetErrorHandler == nullptr) {
+      xlib.FileDescriptor == nullptr || xlib.SetIOErrorHandler == nullptr || xlib.SetErrorHandler == nullptr) {
     xlib = {};
     return false;
   }

@@ -17,15 +17,12 @@ constexpr int kAnswerMs = 2000;
 // libX11, as SDL loads it: its error handlers are set here, so that no broken connection
 // or destroyed window ends the process inside the library.
 struct Xlib {
-  // The probe's connection: libxcb's, one round trip with the user's authorisation.
+  // The probe's connection, made in a child process: libxcb's, with the user's
+  // authorisation; its socket is what the program keeps of it.
   void* (*Connect)(const char*, int*);
   int (*ConnectionHasError)(void*);
   void (*Disconnect)(void*);
-  // A round trip on it, bounded: the display still answers.
-  xcb_get_input_focus_cookie_t (*GetInputFocus)(xcb_connection_t*);
-  int (*Flush)(xcb_connection_t*);
   int (*FileDescriptor)(xcb_connection_t*);
-  int (*PollForReply)(xcb_connection_t*, unsigned int, void**, xcb_generic_error_t**);
   XIOErrorHandler (*SetIOErrorHandler)(XIOErrorHandler);
   void (*SetIOErrorExitHandler)(Display*, XIOErrorExitHandler, void*);  // libX11 1.8 on; may be null
   XErrorHandler (*SetErrorHandler)(XErrorHandler);
