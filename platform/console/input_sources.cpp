@@ -3,7 +3,7 @@
 // own (input_block.h).
 #include "input_wait.h"
 
-#include <csignal>
+#include <atomic>
 
 #include "input_block.h"
 #include "platform/core/os_io.h"
@@ -11,14 +11,25 @@
 namespace viereck::platform {
 namespace {
 
+// A lock-free atomic may be set from a signal handler as from another thread.
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 struct Source {
   bool Used;
   InputHandle Handle;  // kNoInputHandle: only woken
   InputReady Ready;
-  volatile std::sig_atomic_t Woken;  // set from a signal handler or another thread
-  long long DueMs;                   // woken at this time on the monotonic clock; 0: no time set
+  std::atomic<bool> Woken;  // set from a signal handler or, on Windows, the console's thread
+  long long DueMs;          // woken at this time on the monotonic clock; 0: no time set
 };
 constinit Source sources[kMaxInputSources] = {};
+
+void Clear(Source& s) {
+  s.Used = false;
+  s.Handle = kNoInputHandle;
+  s.Ready = nullptr;
+  s.Woken = false;
+  s.DueMs = 0;
+}
 
 bool Known(int source) { return source >= 0 && source < kMaxInputSources && sources[source].Used; }
 
@@ -31,7 +42,7 @@ int AddInputSource(InputHandle handle, InputReady ready) {
     if (s.Used) continue;
     s.Handle = handle;
     s.Ready = ready;
-    s.Woken = 0;
+    s.Woken = false;
     s.DueMs = 0;
     s.Used = true;
     return i;
@@ -40,12 +51,12 @@ int AddInputSource(InputHandle handle, InputReady ready) {
 }
 
 void RemoveInputSource(int source) {
-  if (source >= 0 && source < kMaxInputSources) sources[source] = {};
+  if (source >= 0 && source < kMaxInputSources) Clear(sources[source]);
 }
 
 void WakeInputSource(int source) {
   if (!Known(source)) return;
-  sources[source].Woken = 1;
+  sources[source].Woken = true;
   RaiseInputWake();
 }
 
@@ -86,7 +97,7 @@ bool WaitForInput(int timeout_ms) {
     Source& s = sources[i];
     const bool due = s.DueMs != 0 && s.DueMs <= now;
     if (!s.Used || !(readable[i] || s.Woken || due)) continue;
-    s.Woken = 0;
+    s.Woken = false;
     if (due) s.DueMs = 0;
     any = true;
     s.Ready(i);
@@ -95,7 +106,7 @@ bool WaitForInput(int timeout_ms) {
 }
 
 void ResetInputSources() {
-  for (Source& s : sources) s = {};
+  for (Source& s : sources) Clear(s);
 }
 
 }  // namespace viereck::platform
