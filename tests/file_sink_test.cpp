@@ -1,6 +1,5 @@
 #include "platform/graphics/file_sink.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,20 +24,7 @@ class FileSinkTest : public testing::Test {
     std::ofstream(Path(name), std::ios::binary) << text;
   }
   std::string Contents(const std::string& name) const { return testing_support::Contents(Path(name)); }
-  // The folder's entries, sorted, one blank after each.
-  std::string Entries() const {
-    dirent** list = nullptr;
-    int n = scandir(
-        folder_.Dir().c_str(), &list, [](const dirent* e) -> int { return e->d_name[0] != '.' || e->d_name[1] > '.'; },
-        alphasort);
-    std::string names;
-    for (int i = 0; i < n; ++i) {
-      names += std::string(list[i]->d_name) + " ";
-      std::free(list[i]);
-    }
-    std::free(list);
-    return names;
-  }
+  std::string Entries() const { return folder_.Entries(); }
 
   testing_support::TempFolder folder_{"sink"};
 };

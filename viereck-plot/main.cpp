@@ -182,6 +182,13 @@ int Run(int argc, char** argv) {
   const std::string shown = input == "-" ? "standard input" : input;
   Input bytes;
   const int fd = input == "-" ? 0 : open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  // Placing the page over the stream it is drawn from (the same name, a link to it, or
+  // standard input read from it) would lose the stream.
+  if (fd >= 0 && !to_stdout && viereck::platform::NamesOpenFile(output.c_str(), fd)) {
+    std::fprintf(stderr, "viereck-plot: %s is the stream itself; name another file for the page\n", output.c_str());
+    if (fd > 0) close(fd);
+    return kUsage;
+  }
   const bool read = fd >= 0 && bytes.ReadAll(fd);
   const int read_errno = errno;
   if (fd > 0) close(fd);

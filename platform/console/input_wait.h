@@ -4,8 +4,9 @@
 // connection to its display) or none at all: a source that is only woken, from a signal
 // handler (a resize, a stop ended) or by the program itself (a frame to show).
 //
-// input_wait_posix.cpp waits with poll() and wakes through a pipe to itself; a platform
-// whose waits work otherwise builds its own file for this header in its place.
+// input_sources.cpp keeps the list and runs the sources, on every platform; how the
+// wait blocks is the platform's own (input_block.h): input_wait_posix.cpp waits with
+// poll() and wakes through a pipe to itself.
 #pragma once
 
 #include <cstdint>

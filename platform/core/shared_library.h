@@ -6,8 +6,9 @@
 
 namespace viereck::platform {
 
-// zlib's library under the system's name for it.
+// zlib's and libdeflate's libraries under the system's names for them.
 extern const char* const kZlibLibrary;
+extern const char* const kDeflateLibrary;
 
 // Opens the library `name`; null, with the system's reason in `why`, when it cannot.
 void* OpenLibrary(const char* name, char* why, std::size_t why_size);

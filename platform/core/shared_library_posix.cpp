@@ -7,6 +7,7 @@
 namespace viereck::platform {
 
 const char* const kZlibLibrary = "libz.so.1";
+const char* const kDeflateLibrary = "libdeflate.so.0";
 
 void* OpenLibrary(const char* name, char* why, std::size_t why_size) {
   void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);

@@ -28,7 +28,6 @@ static_assert(ZLIB_VER_MAJOR == 1);
 // The entry points used, by their library's names.
 #define VIERECK_ZLIB_CALLS(X) X(deflateInit2_) X(deflateTune) X(deflate) X(deflateEnd) X(crc32)
 #if VIERECK_HAVE_LIBDEFLATE
-constexpr const char* kLibdeflate = "libdeflate.so.0";
 #define VIERECK_LIBDEFLATE_CALLS(X) \
   X(libdeflate_alloc_compressor)    \
   X(libdeflate_zlib_compress) X(libdeflate_zlib_compress_bound) X(libdeflate_free_compressor) X(libdeflate_crc32)
@@ -276,7 +275,7 @@ bool LoadPngLibrary(DriverFailure& why) {
   // libdeflate is the faster of the two, but optional: where it is missing or unfit,
   // zlib does the work, and only zlib's failure stops the picture.
   DriverFailure unused{};
-  if (Open(kLibdeflate, deflater, unused)) return true;
+  if (Open(kDeflateLibrary, deflater, unused)) return true;
 #endif
   return Open(kZlibLibrary, zlib, why);
 }

@@ -9,6 +9,7 @@
 namespace viereck::platform {
 
 const char* const kZlibLibrary = "zlib1.dll";
+const char* const kDeflateLibrary = "libdeflate.dll";
 
 void* OpenLibrary(const char* name, char* why, std::size_t why_size) {
   HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);

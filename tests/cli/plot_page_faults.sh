@@ -68,6 +68,22 @@ row "an unknown page format" 2 "out/page.eps: the page is written as .pdf, .svg 
 row "no output named" 2 "usage: viereck-plot" no "$good" " "
 row "a folder that is not there" 3 "cannot write out/none/page.pdf: No such file or directory" no "$good" out/none/page.pdf
 
+# The page named as its own stream (the same name, a link to the stream, or the stream
+# read from standard input) is refused and the stream stays as it was.
+cp "$good" self.plt
+timeout 20 "$plot" --format pdf self.plt self.plt 2>stderr.txt
+code=$?
+[ "$code" = 2 ] && grep -qF "self.plt is the stream itself" stderr.txt && cmp -s self.plt "$good" ||
+  { echo "FAIL: the stream as its own page: exit $code, $(cat stderr.txt)"; fail=1; }
+ln -sf self.plt self-link.pdf
+timeout 20 "$plot" self.plt self-link.pdf 2>stderr.txt
+code=$?
+[ "$code" = 2 ] && cmp -s self.plt "$good" || { echo "FAIL: a link to the stream as the page: exit $code"; fail=1; }
+timeout 20 "$plot" - self-link.pdf <self.plt 2>stderr.txt
+code=$?
+[ "$code" = 2 ] && cmp -s self.plt "$good" || { echo "FAIL: the page over standard input's file: exit $code"; fail=1; }
+rm -f self.plt self-link.pdf
+
 # A page that exists stays whole when the new stream is bad.
 mkdir -p kept && printf 'the old page' >kept/page.pdf
 timeout 20 "$plot" cut-in-label.plt kept/page.pdf 2>/dev/null

@@ -1,0 +1,28 @@
+// What the one wait needs of its platform, beside the list of sources that
+// input_sources.cpp keeps: a wake that ends a blocking wait, and the blocking wait
+// itself. input_wait_posix.cpp has them with poll() and a pipe to itself; a platform
+// whose waits work otherwise builds its own file for this header in its place.
+#pragma once
+
+#include "input_wait.h"
+
+namespace viereck::platform {
+
+// The most sources the list holds, and so the most handles a wait waits on.
+constexpr int kMaxInputSources = 8;
+
+// Makes what RaiseInputWake needs, once, before the first source; false when it cannot
+// be made (no source can be added then).
+bool MakeInputWake();
+
+// Ends the blocking wait now, or makes the next one return at once. Only after
+// MakeInputWake; async-signal-safe.
+void RaiseInputWake();
+
+// Blocks at most `timeout_ms` (-1: without a bound, 0: not at all) until one of the
+// `count` sources' handles has something to read (or has ended) or a wake is raised,
+// then sets ready[k] for each handle handles[k] that has. A signal that interrupts the
+// wait ends it early, with no handle ready.
+void BlockForInput(const InputHandle handles[], int count, int timeout_ms, bool ready[]);
+
+}  // namespace viereck::platform
