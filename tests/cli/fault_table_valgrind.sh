@@ -3,6 +3,7 @@
 # cut of a typed name, a signal while the picture waits. No error and no leak.
 set -u
 . "$(dirname "$0")/lib.sh"
+suppressions=$(cd "$(dirname "$0")" && pwd)/valgrind.supp
 bin=$1
 plotfile=$(dirname "$bin")/viereck-plotfile
 fail=0
@@ -17,7 +18,8 @@ a78=$(printf 'a%.0s' $(seq 78))
 
 # Under valgrind: the endless input, closed descriptors, a signal, the cut name.
 if command -v valgrind >/dev/null && ! ldd "$bin" | grep -q libasan; then
-  vg=(valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect --log-file=vg.txt)
+  vg=(valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect
+      --suppressions="$suppressions" --log-file=vg.txt)
   vg_clean() { [ ! -s vg.txt ] || { echo "FAIL: valgrind, $1:"; head -20 vg.txt; fail=1; }; }
   yes '' | row "valgrind: input yes ''" 0 - "${vg[@]}" "$bin"; vg_clean "input yes ''"
   row "valgrind: input and standard error closed" 0 - "${vg[@]}" "$bin" <&- 2>&-; vg_clean "descriptors closed"

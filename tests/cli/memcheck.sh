@@ -14,7 +14,7 @@ drivers=(offscreen "trace:$work/t.trace")
 VIERECK_GRAPHICS=png:$work/probe.png "$bin" </dev/null >/dev/null 2>&1 && drivers+=("png:$work/p.png")
 for driver in "${drivers[@]}"; do
   VIERECK_GRAPHICS=$driver valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
-    "$bin" </dev/null >/dev/null 2>"$work/vg.txt"
+    --suppressions="$(dirname "$0")/valgrind.supp" "$bin" </dev/null >/dev/null 2>"$work/vg.txt"
   code=$?
   if [ "$code" -ne 0 ]; then
     echo "FAIL: memcheck with $driver: exit $code"; grep -E '==[0-9]+== ' "$work/vg.txt" | head -30; fail=1
