@@ -1,13 +1,21 @@
 #include "text_channel.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/console/line_edit.h"
+#include "platform/files/placed_file.h"
+#include "text_port.h"
 
 namespace viereck::platform {
 namespace {
 
-constexpr int kFileNotOpen = 103;
+// The descriptors the channels hold on files and ports.
+struct OpenFiles {
+  int Fd[8];
+  std::size_t Count;
+};
+constinit OpenFiles open_files = {};
 
 bool SameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -21,6 +29,47 @@ bool SameLetters(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+void NoteOpen(int fd) {
+  if (open_files.Count < sizeof open_files.Fd / sizeof open_files.Fd[0]) open_files.Fd[open_files.Count++] = fd;
+}
+
+void NoteClosed(int fd) {
+  for (std::size_t i = 0; i < open_files.Count; ++i)
+    if (open_files.Fd[i] == fd) {
+      open_files.Fd[i] = open_files.Fd[--open_files.Count];
+      return;
+    }
+}
+
+bool WrittenByTextChannel(const char* path) {
+  for (std::size_t i = 0; i < open_files.Count; ++i)
+    if (NamesOpenFile(path, open_files.Fd[i])) return true;
+  return false;
+}
+
+int OldPlatformError(int errno_value, int fallback) {
+  switch (errno_value) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return kAccessDenied;
+    case EBADF: return kInvalidHandle;
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case ENOSPC:
+    case EFBIG: return kDiskWriteError;
+    default: return fallback;
+  }
+}
 
 TextTarget TargetOf(std::string_view name) {
   if (name.empty()) return TextTarget::StandardOutput;

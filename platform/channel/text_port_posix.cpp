@@ -11,19 +11,10 @@
 #include "platform/console/console.h"
 #include "platform/core/run_environment.h"
 #include "text_channel.h"
+#include "text_port.h"
 
 namespace viereck::platform {
 namespace {
-
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kTooManyOpenFiles = 4;
-constexpr int kAccessDenied = 5;
-constexpr int kInvalidHandle = 6;
-constexpr int kDiskWriteError = 101;
-constexpr int kFileNotOpen = 103;
-constexpr int kDeviceNotReady = 152;
-constexpr int kDeviceWriteFault = 160;
 
 bool IsPort(TextTarget target) { return target == TextTarget::SerialPort || target == TextTarget::ParallelPort; }
 
@@ -75,66 +66,13 @@ int FileOpenError(int errno_value, const char* name) {
   return OldPlatformError(ENOENT, kAccessDenied);
 }
 
-// The descriptors the channels hold on files and ports, so that another writer of the
-// run (a picture file) can tell that a name it was given is one of them.
-struct OpenFiles {
-  int Fd[8];
-  std::size_t Count;
-};
-constinit OpenFiles open_files = {};
-
-void NoteOpen(int fd) {
-  if (open_files.Count < sizeof open_files.Fd / sizeof open_files.Fd[0]) open_files.Fd[open_files.Count++] = fd;
-}
-
-void NoteClosed(int fd) {
-  for (std::size_t i = 0; i < open_files.Count; ++i)
-    if (open_files.Fd[i] == fd) {
-      open_files.Fd[i] = open_files.Fd[--open_files.Count];
-      return;
-    }
-}
-
 }  // namespace
-
-int OldPlatformError(int errno_value, int fallback) {
-  switch (errno_value) {
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return kPathNotFound;
-    case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY: return kAccessDenied;
-    case EBADF: return kInvalidHandle;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return kDiskWriteError;
-    default: return fallback;
-  }
-}
 
 bool SameFileAsStandardOutput(const char* path) {
   struct stat out {
   }, named{};
   if (fstat(STDOUT_FILENO, &out) != 0 || stat(path, &named) != 0) return false;
   return out.st_dev == named.st_dev && out.st_ino == named.st_ino;
-}
-
-bool WrittenByTextChannel(const char* path) {
-  struct stat named {};
-  if (stat(path, &named) != 0) return false;
-  for (std::size_t i = 0; i < open_files.Count; ++i) {
-    struct stat open_file {};
-    if (fstat(open_files.Fd[i], &open_file) == 0 && open_file.st_dev == named.st_dev &&
-        open_file.st_ino == named.st_ino)
-      return true;
-  }
-  return false;
 }
 
 int OsTextPort::Open(TextTarget target, const char* name) {

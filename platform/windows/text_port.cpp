@@ -9,21 +9,12 @@
 
 #include "file_identity.h"
 #include "platform/channel/text_channel.h"
+#include "platform/channel/text_port.h"
 #include "platform/console/console.h"
 #include "platform/core/run_environment.h"
 
 namespace viereck::platform {
 namespace {
-
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kTooManyOpenFiles = 4;
-constexpr int kAccessDenied = 5;
-constexpr int kInvalidHandle = 6;
-constexpr int kDiskWriteError = 101;
-constexpr int kFileNotOpen = 103;
-constexpr int kDeviceNotReady = 152;
-constexpr int kDeviceWriteFault = 160;
 
 HANDLE StandardOutput() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 
@@ -68,55 +59,9 @@ int WriteError(DWORD error, bool port) {
   }
 }
 
-// The handles the channels hold on files and ports, so that another writer of the run
-// (a picture file) can tell that a name it was given is one of them.
-struct OpenFiles {
-  int Fd[8];
-  std::size_t Count;
-};
-constinit OpenFiles open_files = {};
-
-void NoteOpen(int fd) {
-  if (open_files.Count < sizeof open_files.Fd / sizeof open_files.Fd[0]) open_files.Fd[open_files.Count++] = fd;
-}
-
-void NoteClosed(int fd) {
-  for (std::size_t i = 0; i < open_files.Count; ++i)
-    if (open_files.Fd[i] == fd) {
-      open_files.Fd[i] = open_files.Fd[--open_files.Count];
-      return;
-    }
-}
-
 }  // namespace
 
-int OldPlatformError(int errno_value, int fallback) {
-  switch (errno_value) {
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return kPathNotFound;
-    case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY: return kAccessDenied;
-    case EBADF: return kInvalidHandle;
-    case ENOSPC:
-    case EFBIG: return kDiskWriteError;
-    default: return fallback;
-  }
-}
-
 bool SameFileAsStandardOutput(const char* path) { return NamesOpenHandle(path, StandardOutput()); }
-
-bool WrittenByTextChannel(const char* path) {
-  for (std::size_t i = 0; i < open_files.Count; ++i)
-    if (NamesOpenHandle(path, reinterpret_cast<HANDLE>(_get_osfhandle(open_files.Fd[i])))) return true;
-  return false;
-}
 
 int OsTextPort::Open(TextTarget target, const char* name) {
   target_ = target;
