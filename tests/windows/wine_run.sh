@@ -197,14 +197,21 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
     VIERECK_GRAPHICS=window run "$viereck" </dev/null >"$work/window.txt" 2>"$work/window.err" &
     runner=$!
     pids+=("$runner")
-    window=
+    # Wine may show the window first with its frame (the caption and borders it draws
+    # itself where there is no window manager) and then as the client area alone; the
+    # picture is the window whose size is the picture's, so wait for that one.
+    window= seen=
     for _ in $(seq 400); do
-      window=$(xdotool search --name '^Viereck$' 2>/dev/null | head -1)
+      for id in $(xdotool search --name '^Viereck$' 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+        seen="${WIDTH}x$HEIGHT"
+        [ $((WIDTH * 480)) -eq $((HEIGHT * 640)) ] && [ $((WIDTH % 640)) -eq 0 ] && { window=$id; break; }
+      done
       [ -n "$window" ] && break
       sleep 0.05
     done
     if [ -z "$window" ]; then
-      say "no window appeared: $(cat "$work/window.err")"
+      if [ -n "$seen" ]; then say "the window is $seen, no whole scale of 640x480"; else say "no window appeared: $(cat "$work/window.err")"; fi
       break
     fi
     eval "$(xdotool getwindowgeometry --shell "$window")"
