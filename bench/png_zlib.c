@@ -10,44 +10,18 @@
 #include <time.h>
 #include <zlib.h>
 
-static unsigned char file[1 << 20], rows[1 << 20], out[1 << 20];
+#include "png_rows.h"
 
-static double Now(void) {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
-}
-
-static unsigned long Number(const unsigned char* at) {
-  return (unsigned long)at[0] << 24 | (unsigned long)at[1] << 16 | (unsigned long)at[2] << 8 | at[3];
-}
-
-static int Ascending(const void* a, const void* b) {
-  double x = *(const double*)a, y = *(const double*)b;
-  return (x > y) - (x < y);
-}
+static unsigned char rows[1 << 20], out[1 << 20];
 
 int main(int argc, char** argv) {
   if (argc < 4) {
     fprintf(stderr, "usage: png_zlib PICTURE.png RUNS LEVEL,WINDOWBITS,MEMLEVEL[,GOOD,LAZY,NICE,CHAIN]...\n");
     return 2;
   }
-  FILE* in = fopen(argv[1], "rb");
-  if (in == NULL) return perror(argv[1]), 2;
-  size_t size = fread(file, 1, sizeof file, in);
-  fclose(in);
-  /* The IDAT chunks' data, joined, is one zlib stream. */
-  static unsigned char data[1 << 20];
   size_t length = 0;
-  for (size_t at = 8; at + 12 <= size;) {
-    unsigned long n = Number(file + at);
-    if (at + 12 + n > size) break;
-    if (memcmp(file + at + 4, "IDAT", 4) == 0 && length + n <= sizeof data)
-      memcpy(data + length, file + at + 8, n), length += n;
-    at += 12 + n;
-  }
-  uLongf raw = sizeof rows;
-  if (uncompress(rows, &raw, data, length) != Z_OK) return fprintf(stderr, "png_zlib: no image data\n"), 2;
+  const size_t raw = ReadPictureRows(argv[1], rows, sizeof rows, &length);
+  if (raw == 0) return fprintf(stderr, "png_zlib: no image data\n"), 2;
   int runs = atoi(argv[2]);
   if (runs < 1) return 2;
   double* times = malloc(sizeof(double) * (size_t)runs);
