@@ -43,6 +43,7 @@ void WindowLost(const char* why) { SayOnError("viereck: window: the display was 
 
 constexpr ViereckWindowHost kHost = {.Lost = WindowLost, .StartFailed = WindowStartFailed};
 
+#if VIERECK_HAVE_SDL2
 // The console's reader of the window's keys, called in its wait.
 std::size_t ReadKeys(char* keys, std::size_t room) {
   std::size_t n = 0;
@@ -58,7 +59,6 @@ std::size_t ReadKeys(char* keys, std::size_t room) {
   return n;
 }
 
-#if VIERECK_HAVE_SDL2
 // SDL, libX11 and the window's pixels need about 19 MB of address space beyond the
 // program at scale 2, more at larger scales; their start-up aborts when memory runs out
 // rather than failing. So a window is tried only with twice that much room under the
