@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The run under resource limits, one row each, on the real binary: so few descriptors
-# that the wait for keys cannot make its wake, Never
+# that the wait for keys cannot make its wake, a stack too small for the drivers. Never
 # a wait on nothing, never a silent death: the keys are still read, or the run ends
 # with its reason and the terminal as it was. The terminal's rows of the small stack
 # are in fault_table_signals.sh.
@@ -41,5 +41,26 @@ limited_row "--nofile=4, png" "png:$work/p.png" --nofile=4
 # Input at its end: the run does not wait at all.
 VIERECK_GRAPHICS=offscreen timeout 10 prlimit --nofile=4 "$bin" </dev/null >out.txt 2>err.txt
 [ $? = 0 ] && cmp -s out.txt "$golden/report.txt" || { echo "FAIL: --nofile=4, input at its end"; fail=1; }
+
+# A stack too small for a driver's frames: the fault handler runs on a stack of its own,
+# says why, leaves no temporary file and ends the run by SIGSEGV. (The sanitizers keep
+# SIGSEGV for their own report.)
+if [ "$asan" = no ]; then
+  for kb in 16 24; do
+    for driver in trace:place/small.txt png:place/small.png; do
+      rm -rf place && mkdir place
+      (ulimit -s "$kb"; VIERECK_GRAPHICS=$driver exec timeout 10 "$bin" </dev/null >out.txt 2>err.txt)
+      got=$?
+      if [ $got = 0 ]; then
+        cmp -s out.txt "$golden/report.txt" || { echo "FAIL: ulimit -s $kb, $driver: exit 0 without the report"; fail=1; }
+        continue
+      fi
+      [ $got = 139 ] || { echo "FAIL: ulimit -s $kb, $driver: exit $got, want 139 or 0"; fail=1; }
+      grep -q "^viereck: the stack ran out (ulimit -s: $kb KiB)" err.txt ||
+        { echo "FAIL: ulimit -s $kb, $driver: no reason on standard error: $(cat err.txt)"; fail=1; }
+      [ -z "$(ls -A place)" ] || { echo "FAIL: ulimit -s $kb, $driver: left $(ls -A place)"; fail=1; }
+    done
+  done
+fi
 
 exit $fail

@@ -99,6 +99,97 @@ SCRIPT
   else
     echo "FAIL: SIGTSTP: no picture"; fail=1
   fi
+  # A storm of stops and continues, each SIGTSTP 0 to 0.5 ms after the SIGCONT (fg and
+  # a stop at once): at every stop the terminal is as found, raw mode and the alternate
+  # screen given back; afterwards the picture comes back, the key ends it. The program
+  # runs in a process group of its own, the terminal's foreground, under a parent that
+  # is no shell, so that each stop is a real one.
+  fresh_server
+  rm -f tpid.txt texit.txt storm.txt
+  cat >storm.py <<'PY'
+import os, random, signal, subprocess, sys, termios, time
+bin, sock, work = sys.argv[1:4]
+tty = os.open("/dev/tty", os.O_RDWR)
+before = termios.tcgetattr(tty)
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+env.update(LANG="C.UTF-8", LC_ALL="", VIERECK_GRAPHICS="terminal")
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.tcsetpgrp(tty, os.getpid())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execve(bin, [bin], env)
+try: os.setpgid(pid, pid)
+except OSError: pass
+open(f"{work}/tpid.txt", "w").write(f"{pid}\n")
+def alternate():
+    return subprocess.run(["tmux", "-L", sock, "display", "-p", "-t", "faults", "#{alternate_on}"],
+                          capture_output=True, text=True).stdout.strip()
+def bounded(test, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if test(): return True
+        time.sleep(0.002)
+    return False
+bounded(lambda: alternate() == "1", 10)
+time.sleep(0.3)
+bad = []
+for i in range(1000):
+    os.kill(pid, signal.SIGCONT)
+    time.sleep(random.uniform(0, 0.0005))
+    os.kill(pid, signal.SIGTSTP)
+    stopped = [False]
+    def is_stopped():
+        p, st = os.waitpid(pid, os.WUNTRACED | os.WNOHANG)
+        if p == pid and os.WIFSTOPPED(st): stopped[0] = True
+        return stopped[0]
+    if not bounded(is_stopped, 5):
+        bad.append(f"stop {i}: not stopped"); break
+    raw = termios.tcgetattr(tty) != before
+    screen = not bounded(lambda: alternate() == "0", 1)
+    if raw or screen: bad.append(f"stop {i}:{' raw mode' if raw else ''}{' alternate screen' if screen else ''}")
+os.kill(pid, signal.SIGCONT)
+open(f"{work}/storm.txt", "w").write("\n".join(bad[:10]) + f"\n{len(bad)} of 1000 stops left the terminal taken\n")
+_, st = os.waitpid(pid, 0)
+open(f"{work}/texit.txt", "w").write(f"{os.waitstatus_to_exitcode(st)}\n")
+after = termios.tcgetattr(tty)
+open(f"{work}/tafter.txt", "w").write("same\n" if after == before else "differs\n")
+time.sleep(60)
+PY
+  tm -u new-session -d -s faults -x 100 -y 30 -c "$work" "python3 storm.py '$bin' '$tsock' '$work'"
+  if until_true '[ -s storm.txt ]' 3000; then
+    grep -q "^0 of 1000" storm.txt || { echo "FAIL: stop storm:"; cat storm.txt; fail=1; }
+    until_true '[ "$(tflag alternate_on)" = 1 ] && shown' || { echo "FAIL: stop storm: the picture not back"; fail=1; }
+    tm send-keys -t faults x
+    until_true 'restored && tm capture-pane -p -t faults | grep -q "^Punkte:"' || { echo "FAIL: stop storm: no report"; fail=1; }
+    tm send-keys -t faults Enter
+    until_true '[ -s tafter.txt ]'
+    [ "$(cat texit.txt 2>/dev/null)" = 0 ] || { echo "FAIL: stop storm: exit $(cat texit.txt 2>/dev/null)"; fail=1; }
+    [ "$(cat tafter.txt 2>/dev/null)" = same ] || { echo "FAIL: stop storm: the terminal's settings differ at the end"; fail=1; }
+  else
+    echo "FAIL: stop storm: did not end"; fail=1
+  fi
+
+  # A stack too small for the picture's frames: the fault's handler, on a stack of its
+  # own, puts the terminal back and says why; the run ends by SIGSEGV. (The sanitizers
+  # keep SIGSEGV for their own report.)
+  if ! ldd "$bin" 2>/dev/null | grep -q 'libasan\|libtsan'; then
+    for case in "braille 24" "sixel 16"; do
+      set -- $case
+      fresh_server
+      rm -f texit.txt tbefore.txt tafter.txt terr.txt
+      tm -u new-session -d -s faults -x 100 -y 30 "ulimit -c 0; stty -g >'$work/tbefore.txt'; \
+        (ulimit -s $2; exec env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 LC_ALL= VIERECK_GRAPHICS=terminal:$1 \
+        \"$bin\" 2>'$work/terr.txt'); echo \$? >'$work/texit.txt'; stty -g >'$work/tafter.txt'; sleep 60"
+      until_true '[ -s tafter.txt ]' 250 || { tm send-keys -t faults x; sleep 0.5; tm send-keys -t faults Enter; until_true '[ -s tafter.txt ]'; }
+      code=$(cat texit.txt 2>/dev/null)
+      [ "$code" = 139 ] || { echo "FAIL: ulimit -s $2, $1: exit $code, want 139"; fail=1; }
+      grep -q "^viereck: the stack ran out (ulimit -s: $2 KiB)" terr.txt || { echo "FAIL: ulimit -s $2, $1: no reason: $(cat terr.txt)"; fail=1; }
+      cmp -s tbefore.txt tafter.txt || { echo "FAIL: ulimit -s $2, $1: stty -g differs after"; fail=1; }
+      restored || { echo "FAIL: ulimit -s $2, $1: alternate screen $(tflag alternate_on), cursor $(tflag cursor_flag)"; fail=1; }
+    done
+  fi
   tm kill-server 2>/dev/null
 fi
 
