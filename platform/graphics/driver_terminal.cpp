@@ -69,11 +69,16 @@ struct PictureState {
 };
 constinit PictureState terminal = {};
 
-void Leave() {
-  if (terminal.Entered) {
-    terminal.Entered = 0;
-    WriteAll(kStandardOutput, kLeave, sizeof kLeave - 1);
-  }
+// A write to the terminal that fails ends the run as the console's does.
+void Write(const char* bytes, std::size_t length) {
+  if (!WriteAll(kStandardOutput, bytes, length)) RunError(101, "GraphTerminal");
+}
+
+// Also inside a signal handler, where a failure cannot be reported.
+bool Leave() {
+  if (!terminal.Entered) return true;
+  terminal.Entered = 0;
+  return WriteAll(kStandardOutput, kLeave, sizeof kLeave - 1);
 }
 
 // The exit hook, also inside a signal handler: the picture was not closed, and a
@@ -109,8 +114,9 @@ void Resume() {
 }
 
 void Flush(Output& out) {
-  WriteAll(kStandardOutput, out.Data, out.Length);
+  const std::size_t length = out.Length;
   out.Length = 0;
+  Write(out.Data, length);
 }
 
 ColorMode ColorsWanted(const RunEnvironment& environment) {
@@ -223,7 +229,7 @@ bool Open(std::string_view argument, DriverFailure& why) {
   WatchTerminalSize(OnResize);
   ConsoleFlush();
   terminal.Entered = 1;
-  WriteAll(kStandardOutput, kEnter, sizeof kEnter - 1);
+  Write(kEnter, sizeof kEnter - 1);
   terminal.Kind = ChooseKind(argument);
   terminal.KindForced = !argument.empty();
   return true;
@@ -324,7 +330,7 @@ void Close(const Surface&) {
   }
   terminal.Shown = nullptr;
   terminal.Suspended = 0;
-  Leave();
+  if (!Leave()) RunError(101, "GraphTerminal");
 }
 
 }  // namespace

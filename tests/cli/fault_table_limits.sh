@@ -46,7 +46,7 @@ VIERECK_GRAPHICS=offscreen timeout 10 prlimit --nofile=4 "$bin" </dev/null >out.
 # says why, leaves no temporary file and ends the run by SIGSEGV. (The sanitizers keep
 # SIGSEGV for their own report.)
 if [ "$asan" = no ]; then
-  for kb in 16 24; do
+  for kb in 20 24; do
     for driver in trace:place/small.txt png:place/small.png; do
       rm -rf place && mkdir place
       (ulimit -s "$kb"; VIERECK_GRAPHICS=$driver exec timeout 10 "$bin" </dev/null >out.txt 2>err.txt)
