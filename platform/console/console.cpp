@@ -228,6 +228,7 @@ void ReturnInput(const char* bytes, std::size_t length) {
 }
 
 void DiscardTypedAhead() {
+  TakeCtrlBreak();
   ConsoleFlush();
   TakeKeyboard();
   // What standard input holds before the picture is shown: a key sent once it shows
@@ -262,6 +263,7 @@ void DiscardTypedAhead() {
 }
 
 bool KeyAvailable() {
+  TakeCtrlBreak();
   ConsoleFlush();
   TakeKeyboard();
   if (state.CodeWaiting) return true;
@@ -273,6 +275,7 @@ bool KeyAvailable() {
 }
 
 char ReadKeyChar() {
+  TakeCtrlBreak();
   ConsoleFlush();
   TakeKeyboard();
   if (state.CodeWaiting) {
@@ -289,6 +292,7 @@ char ReadKeyChar() {
 }
 
 std::size_t ConsoleReadLn(char* into, std::size_t capacity) {
+  TakeCtrlBreak();
   TakeKeyboard();
   state.CodeWaiting = false;  // the rest of a function key half read: not part of the line
   EditLine line{};

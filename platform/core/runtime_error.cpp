@@ -105,7 +105,19 @@ void OnArithmeticFault(int, siginfo_t* info, void*) {
 
 namespace {
 
-void OnInterrupt(int) { CtrlBreak(); }
+struct BreakHold {
+  volatile sig_atomic_t Held;
+  volatile sig_atomic_t Typed;  // while held
+};
+constinit BreakHold break_hold = {};
+
+void OnInterrupt(int) {
+  if (break_hold.Held) {
+    break_hold.Typed = 1;
+    return;
+  }
+  CtrlBreak();
+}
 
 // Signals whose default action ends the process; each is re-raised with that action
 // after the exit hooks, so the parent sees the true cause. SIGINT (Ctrl-Break), SIGPIPE
@@ -259,6 +271,12 @@ void RunError(int code, const char* where) {
   if (length >= static_cast<int>(sizeof line)) length = sizeof line - 1;
   WriteFinalLine(line, static_cast<size_t>(length));
   _exit(code);
+}
+
+void HoldCtrlBreak(bool held) { break_hold.Held = held ? 1 : 0; }
+
+void TakeCtrlBreak() {
+  if (break_hold.Typed && !break_hold.Held) CtrlBreak();
 }
 
 void CtrlBreak() {

@@ -11,6 +11,7 @@
 #include <cxxabi.h>
 #include <fcntl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -191,10 +192,21 @@ LONG CALLBACK OnUnhandled(EXCEPTION_POINTERS*) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
+struct BreakHold {
+  std::atomic<bool> Held;
+  std::atomic<bool> Typed;  // while held
+};
+constinit BreakHold break_hold = {};
+
 BOOL WINAPI OnControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT: CtrlBreak();
+    case CTRL_BREAK_EVENT:
+      if (break_hold.Held) {
+        break_hold.Typed = true;
+        return TRUE;
+      }
+      CtrlBreak();
     default:
       // The console closes, the user logs off, the system shuts down: the hooks run,
       // then the system ends the process.
@@ -237,6 +249,12 @@ void RunError(int code, const char* where) {
   if (length >= static_cast<int>(sizeof line)) length = sizeof line - 1;
   WriteFinalLine(line, static_cast<std::size_t>(length));
   End(code);
+}
+
+void HoldCtrlBreak(bool held) { break_hold.Held = held; }
+
+void TakeCtrlBreak() {
+  if (break_hold.Typed && !break_hold.Held) CtrlBreak();
 }
 
 void CtrlBreak() {
