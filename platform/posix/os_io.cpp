@@ -1,4 +1,4 @@
-#include "os_io.h"
+#include "platform/core/os_io.h"
 
 #include <fcntl.h>
 #include <time.h>
