@@ -6,6 +6,8 @@ target_link_libraries(viereck_platform_channel PRIVATE viereck_platform_files)
 target_sources(viereck_platform_graphics PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/graphics/driver_png.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/graphics/encoder_png.cpp)
 target_link_libraries(viereck_platform_graphics PRIVATE gdi32 user32)
+# The programs use MinGW's own printf (it knows %zu): the formats are checked as its.
+target_compile_definitions(viereck_platform_graphics PUBLIC VIERECK_PRINTF_FORMAT=gnu_printf)
 set(have_sdl2 0)
 set(have_png 1)
 message(STATUS "viereck: Windows: window through GDI, png driver with zlib1.dll loaded when a PNG is made")
