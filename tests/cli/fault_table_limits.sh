@@ -17,12 +17,20 @@ command -v prlimit >/dev/null || { echo "SKIP: prlimit missing"; exit 77; }
 asan=no
 ldd "$bin" 2>/dev/null | grep -q 'libasan\|libtsan' && asan=yes
 
+# only_standard COMMAND...: COMMAND with descriptors 0, 1 and 2 alone, none inherited
+# (ctest's, a shell's) to take the room a limit leaves.
+only_standard() {
+  (
+    for fd in $(ls /proc/$BASHPID/fd); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
+    exec "$@"
+  )
+}
 # limited_row NAME DRIVER LIMIT...: the key comes 1 s after the start, then Enter; the
 # run ends within 10 s with the whole report.
 limited_row() {
   local name=$1 driver=$2
   shift 2
-  (sleep 1; printf 'x\r') | VIERECK_GRAPHICS=$driver timeout 10 prlimit "$@" "$bin" >out.txt 2>err.txt
+  (sleep 1; printf 'x\r') | VIERECK_GRAPHICS=$driver only_standard timeout 10 prlimit "$@" "$bin" >out.txt 2>err.txt
   local got=$?
   [ $got = 0 ] || { echo "FAIL: $name: exit $got, want 0 (124: it hung)"; cat err.txt; fail=1; return; }
   cmp -s -n "$(wc -c <"$golden/report.txt")" out.txt "$golden/report.txt" || { echo "FAIL: $name: not the whole report"; fail=1; }
@@ -39,7 +47,7 @@ done
 limited_row "--nofile=4, png" "png:$work/p.png" --nofile=4
 [ "$(head -c 8 p.png | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || { echo "FAIL: --nofile=4: no png"; fail=1; }
 # Input at its end: the run does not wait at all.
-VIERECK_GRAPHICS=offscreen timeout 10 prlimit --nofile=4 "$bin" </dev/null >out.txt 2>err.txt
+VIERECK_GRAPHICS=offscreen only_standard timeout 10 prlimit --nofile=4 "$bin" </dev/null >out.txt 2>err.txt
 [ $? = 0 ] && cmp -s out.txt "$golden/report.txt" || { echo "FAIL: --nofile=4, input at its end"; fail=1; }
 
 # A stack too small for a driver's frames: the fault handler runs on a stack of its own,
