@@ -72,7 +72,7 @@ PY
 }
 
 # expect NAME CODE WANT-CODE REPORT ERR: the exit code, the report whole (yes) or not,
-# and what standard error must say.
+# and what standard error must say ("" for nothing).
 expect() {
   local name=$1 got=$2 want=$3 report=$4 err=$5
   [ "$got" = "$want" ] || { say "$name: exit $got, want $want (124: it hung)"; tail -5 "$work/err"; }
@@ -81,7 +81,11 @@ expect() {
   else
     [ "$(tr -d '\r' <"$work/out")" = "$bgi" ] || say "$name: output '$(cat "$work/out")'"
   fi
-  grep -q "$err" "$work/err" || { say "$name: standard error lacks '$err'"; cat "$work/err"; }
+  if [ -z "$err" ]; then
+    [ -s "$work/err" ] && { say "$name: standard error not empty"; cat "$work/err"; }
+  else
+    grep -q "$err" "$work/err" || { say "$name: standard error lacks '$err'"; cat "$work/err"; }
+  fi
 }
 # run_as HOW DRIVER: the run with DISPLAY=$display, input at its end, 20 s at most.
 run_as() {
@@ -116,4 +120,23 @@ for how in child nobody; do
     fi
   done
 done
+[ -n "$server" ] && { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
+server=
+
+# A display that answers, the probe made in the process (as nobody, no process left):
+# the window shows, its key ends the picture, the report follows.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/xvfb" 2>/dev/null &
+  server=$!
+  until_true "[ -s '$work/xvfb' ]"
+  display=:$(cat "$work/xvfb")
+  run_as nobody window &
+  run=$!
+  window=
+  until_true 'window=$(DISPLAY=$display xdotool search --onlyvisible --name "^Viereck$" 2>/dev/null | head -1); [ -n "$window" ]' ||
+    say "nobody, a display that answers: no window"
+  [ -n "$window" ] && DISPLAY=$display xdotool windowfocus --sync "$window" key x 2>/dev/null
+  wait "$run"
+  expect "nobody, a display that answers, window" $? 0 yes ''
+fi
 exit $fail
