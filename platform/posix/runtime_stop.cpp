@@ -129,6 +129,7 @@ constinit StackBounds stack_bounds = {};
 // fault in it or in the stack is the stack running out.
 constexpr uintptr_t kStackGapBytes = 2u << 20;
 
+#if !defined(__SANITIZE_ADDRESS__)
 bool InStack(const void* address) {
   const auto at = reinterpret_cast<uintptr_t>(address);
   return stack_bounds.Limit != 0 && at < stack_bounds.Top &&
@@ -149,6 +150,7 @@ void OnMemoryFault(int signal_number, siginfo_t* info, void*) {
   ::raise(signal_number);
   Unblock(signal_number);
 }
+#endif
 
 // A handler runs with the other signals held back, so that the hooks are not entered
 // twice; SIGCONT and the terminal's SIGTTOU stay open, or a stop could never end.

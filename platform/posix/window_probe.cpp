@@ -344,10 +344,10 @@ bool DisplayAnswers() {
 
 void ArmAnswerBound() {
   if (bound.Armed) return;
-  for (int fd = 0; fd < kWatchedDescriptors; ++fd) {
-    const bool open = fcntl(fd, F_GETFD) != -1;
-    bound.Before[fd / 8] = static_cast<unsigned char>((bound.Before[fd / 8] & ~(1 << (fd % 8))) | (open << (fd % 8)));
-  }
+  std::memset(bound.Before, 0, sizeof bound.Before);
+  for (int fd = 0; fd < kWatchedDescriptors; ++fd)
+    if (fcntl(fd, F_GETFD) != -1)
+      bound.Before[fd / 8] = static_cast<unsigned char>(bound.Before[fd / 8] | 1 << (fd % 8));
   bound.RanOut = 0;
   struct sigaction action {};
   action.sa_sigaction = OnBound;
