@@ -90,12 +90,15 @@ expect() {
 # run_as HOW DRIVER: the run with DISPLAY=$display, input at its end, 20 s at most.
 run_as() {
   local how=$1 driver=$2
+  local sanitizer=${ASAN_OPTIONS:-}
   case $how in
     child) set -- ;;
     nobody) set -- setpriv --reuid=nobody --regid=nogroup --clear-groups prlimit --nproc=1 -- ;;
     nofile=*) set -- prlimit --"$how" -- ;;
   esac
-  DISPLAY=$display VIERECK_GRAPHICS=$driver timeout 20 "$@" "$bin" </dev/null >"$work/out" 2>"$work/err"
+  # The leak check needs a process and descriptors of its own, which these limits take.
+  [ "$how" = child ] || sanitizer=${sanitizer:+$sanitizer:}detect_leaks=0
+  DISPLAY=$display VIERECK_GRAPHICS=$driver ASAN_OPTIONS=$sanitizer timeout 20 "$@" "$bin" </dev/null >"$work/out" 2>"$work/err"
 }
 
 # A server that never answers: with a child for the probe (as ever), without one (no
@@ -135,6 +138,9 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   window=
   until_true 'window=$(DISPLAY=$display xdotool search --onlyvisible --name "^Viereck$" 2>/dev/null | head -1); [ -n "$window" ]' ||
     say "nobody, a display that answers: no window"
+  # A key counts once the picture is complete and the run waits for it.
+  program=
+  until_true 'program=$(descendant $run viereck)' && await_input_wait "$program"
   [ -n "$window" ] && DISPLAY=$display xdotool windowfocus --sync "$window" key x 2>/dev/null
   wait "$run"
   expect "nobody, a display that answers, window" $? 0 yes ''

@@ -14,8 +14,8 @@ cd "$work" || exit 1
 unset VIERECK_LPT1 VIERECK_COM1 DISPLAY WAYLAND_DISPLAY
 export VIERECK_GRAPHICS=offscreen
 command -v prlimit >/dev/null || { echo "SKIP: prlimit missing"; exit 77; }
-asan=no
-ldd "$bin" 2>/dev/null | grep -q 'libasan\|libtsan' && asan=yes
+# The sanitizers need descriptors and processes of their own under these limits.
+ldd "$bin" 2>/dev/null | grep -q 'libasan\|libtsan' && { echo "SKIP: not under the sanitizers"; exit 77; }
 
 # only_standard COMMAND...: COMMAND with descriptors 0, 1 and 2 alone, none inherited
 # (ctest's, a shell's) to take the room a limit leaves.
@@ -51,9 +51,8 @@ VIERECK_GRAPHICS=offscreen only_standard timeout 10 prlimit --nofile=4 "$bin" </
 [ $? = 0 ] && cmp -s out.txt "$golden/report.txt" || { echo "FAIL: --nofile=4, input at its end"; fail=1; }
 
 # A stack too small for a driver's frames: the fault handler runs on a stack of its own,
-# says why, leaves no temporary file and ends the run by SIGSEGV. (The sanitizers keep
-# SIGSEGV for their own report.)
-if [ "$asan" = no ]; then
+# says why, leaves no temporary file and ends the run by SIGSEGV.
+if true; then
   for kb in 20 24; do
     for driver in trace:place/small.txt png:place/small.png; do
       rm -rf place && mkdir place

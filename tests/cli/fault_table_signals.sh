@@ -105,7 +105,7 @@ SCRIPT
   # runs in a process group of its own, the terminal's foreground, under a parent that
   # is no shell, so that each stop is a real one.
   fresh_server
-  rm -f tpid.txt texit.txt storm.txt
+  rm -f tpid.txt texit.txt tafter.txt storm.txt
   cat >storm.py <<'PY'
 import os, random, signal, subprocess, sys, termios, time
 bin, sock, work = sys.argv[1:4]
