@@ -56,11 +56,11 @@ constexpr const char* kExitCodes =
     "  0             normal end\n"
     "  1             graphics used without a graphics mode\n"
     "  2, 3, 4, 5    the plot file could not be opened\n"
+    "  64            --corners refused: the line on standard error says why\n"
     "  101           a write failed\n"
     "  103           the plot channel written after it was closed\n"
     "  152, 160      the plot device not ready, or a write to it failed\n"
     "  200, 205, 207 division by zero, overflow, invalid operation\n"
-    "  64            --corners refused: the line on standard error says why\n"
     "  255           Ctrl-C\n";
 
 const char* WherePlotsGo(BuildPlotting plotting) {
