@@ -284,6 +284,42 @@
     return programs[name];
   };
 
+  // The form "Eigenes Viereck": its eight fields are the run's --corners, prefilled with
+  // the program's own corners or those of the address (index.html?ecken=AX,AY,...,DY, a
+  // link a teacher hands a class). "Zeichnen" writes the address and starts a run; the
+  // program's refusal (exit status 64) shows beside the fields.
+  const cornerForm = (() => {
+    const form = $('ecken');
+    const fields = ['ax', 'ay', 'bx', 'by', 'cx', 'cy', 'dx', 'dy'].map((name) => $(`ecke-${name}`));
+    const message = $('eckenmeldung');
+    const given = new URLSearchParams(window.location.search).get('ecken');
+    // The address's own text goes to the program as it is, so that a wrong count is its
+    // refusal too; the form's fields hold its first eight numbers.
+    let list = given;
+    if (given !== null) given.split(',').slice(0, 8).forEach((text, i) => { fields[i].value = text; });
+    let errors = [];
+    const decoder = new TextDecoder();
+    return {
+      arguments: () => (list === null ? [] : [`--corners=${list}`]),
+      started() {
+        errors = [];
+        message.textContent = '';
+      },
+      stderr(byte) { errors.push(byte); },
+      ended(code) {
+        if (code === 64) message.textContent = decoder.decode(new Uint8Array(errors)).trim();
+      },
+      onSubmit(run) {
+        form.addEventListener('submit', (event) => {
+          event.preventDefault();
+          list = fields.map((field) => field.value).join(',');
+          window.history.replaceState(null, '', `?ecken=${encodeURIComponent(list).replace(/%2C/g, ',')}`);
+          run();
+        });
+      },
+    };
+  })();
+
   let run = null;
   const finish = (code) => {
     if (run.ended) return;
@@ -347,16 +383,25 @@
     }
     if (run !== thisRun) return;
     setState('laden', 'Das Programm läuft …');
+    cornerForm.started();
     thisRun.module = {
+      arguments: cornerForm.arguments(),
       viereckCanvas: screen,
       viereckKeys: keys,
       viereckEnvironment: {},
       stdin: () => keys.next(),
       stdout: (byte) => terminal.write(byte),
-      stderr: (byte) => terminal.write(byte),
+      stderr: (byte) => {
+        cornerForm.stderr(byte);
+        terminal.write(byte);
+      },
       print: () => {},
       printErr: () => {},
-      onExit: (code) => { if (run === thisRun) finish(code); },
+      onExit: (code) => {
+        if (run !== thisRun) return;
+        cornerForm.ended(code);
+        finish(code);
+      },
       onAbort: (what) => { if (run === thisRun) stop(`Abbruch: ${what}`); },
       instantiateWasm: (imports, receive) => {
         WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
@@ -368,6 +413,7 @@
     });
   };
   againButton.addEventListener('click', start);
+  cornerForm.onSubmit(start);
   plotterSwitch.addEventListener('change', start);
   fit();
   start();

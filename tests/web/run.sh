@@ -84,5 +84,6 @@ check "a division by zero" "$(cat "$out/fault")" $'Runtime error 200 at an arith
 
 VIERECK_GRAPHICS=png:"$out/picture.png" "$native/study/viereck" </dev/null >/dev/null ||
   { echo "FAIL: the native viereck made no reference picture"; exit 1; }
-timeout 900 node "$here/page_test.js" "$web/web" "$golden" "$out/picture.png" ${shots:+"$shots"} || fail=1
+VIERECK_GRAPHICS=offscreen "$native/study/viereck" --corners=0,0,40.5,1.2,35,30.25,-3,20 </dev/null >"$out/corners.txt"
+VIERECK_CORNERS_REPORT=$out/corners.txt timeout 900 node "$here/page_test.js" "$web/web" "$golden" "$out/picture.png" ${shots:+"$shots"} || fail=1
 exit $fail
