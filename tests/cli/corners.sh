@@ -87,6 +87,22 @@ VIERECK_GRAPHICS=offscreen "$bin" --corners=2,0,10.1,-5.1,6.3,2.9,-11.7,4.4 </de
 [ "$(sed -n 14p "$work/out")" = $'Alpha  :  194.4\r' ] || say "a reflex A: $(sed -n 14p "$work/out")"
 [ "$(sed -n 22p "$work/out")" = $'Dreieck ABD:   -17.1   Dreieck DBC:    69.1\r' ] || say "a reflex A: $(sed -n 22p "$work/out")"
 
+# On the plotter's page too the labels stay inside the frame (10860 by 7910) and below
+# the caption (its last line at 7070, 0.2 cm high): a label " A" at the default size
+# reaches 0.71 cm to the right of its corner and stands 0.375 cm above it.
+for corners in 0,0,40.5,1.2,35,30.25,-3,20 0.1,0.2,0.6,0.25,0.5,0.6,0.05,0.5 3.3,0,3.8,0.1,3.4,0.2,3.3,0.1 \
+  -999.5,999.5,-999,999.6,-999.1,999.9,-999.4,999.8 -1000,-1000,1000,-1000,1000,1000,-1000,1000; do
+  rm -f "$work/page.plt"
+  (cd "$work" && printf 'page.plt\r\n' | VIERECK_GRAPHICS=offscreen "$plotfile" "--corners=$corners" >/dev/null)
+  python3 - "$work/page.plt" <<'PY' || say "$corners: a label on the plotter's page outside the frame or in the caption"
+import re, sys
+stream = open(sys.argv[1], "rb").read().decode("latin-1")
+labels = re.findall(r"PU;PA(-?\d+),(-?\d+);LB [ABCD]\x03", stream)
+inside = all(0 < int(x) and int(x) + 285 < 10859 and 0 < int(y) and int(y) + 150 < 7070 - 40 for x, y in labels)
+raise SystemExit(0 if len(labels) == 4 and inside else 1)
+PY
+done
+
 # --help names the option, an example and the status.
 "$bin" --help >"$work/help"
 for word in "--corners=AX,AY,BX,BY,CX,CY,DX,DY" "--corners=0,0,40.5,1.2,35,30.25,-3,20" "64"; do
