@@ -370,6 +370,15 @@ void ExpectLabelsInside(const Layout& l, const std::string& label) {
   }
 }
 
+// The corners' pixels span a third of the frame's width or of its height.
+void ExpectAThirdOfTheFrame(const Layout& l, const std::string& label) {
+  int left = 640, right = 0, top = 480, bottom = 0;
+  for (auto [x, y] : l.Labels)
+    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  EXPECT_TRUE(3 * (right - left) >= l.Right - l.Left || 3 * (bottom - top) >= l.Bottom - l.Top)
+      << label << ": " << right - left << " by " << bottom - top;
+}
+
 TEST(CornersRun, TheReportIsTheMeasuresOfTheTable) {
   testing_support::TempFolder folder("corners");
   std::vector<Quad> table = Table();
@@ -382,12 +391,7 @@ TEST(CornersRun, TheReportIsTheMeasuresOfTheTable) {
     Layout l = LayoutOf(run.Trace);
     EXPECT_EQ(l.CaptionBottom, 57) << q.Text;
     ExpectLabelsInside(l, q.Text);
-    // The figure fills a third of the frame's width or of its height.
-    int left = 640, right = 0, top = 480, bottom = 0;
-    for (auto [x, y] : l.Labels)
-      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-    EXPECT_TRUE(3 * (right - left) >= l.Right - l.Left || 3 * (bottom - top) >= l.Bottom - l.Top)
-        << q.Text << ": " << right - left << " by " << bottom - top;
+    ExpectAThirdOfTheFrame(l, q.Text);
   }
 }
 
@@ -412,11 +416,7 @@ TEST(CornersRun, AHalfUnitFigureIsDrawnLarge) {
     ASSERT_EQ(run.Status, 0) << corners;
     Layout l = LayoutOf(run.Trace);
     ExpectLabelsInside(l, corners);
-    int left = 640, right = 0, top = 480, bottom = 0;
-    for (auto [x, y] : l.Labels)
-      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-    EXPECT_TRUE(3 * (right - left) >= l.Right - l.Left || 3 * (bottom - top) >= l.Bottom - l.Top)
-        << corners << ": " << right - left << " by " << bottom - top;
+    ExpectAThirdOfTheFrame(l, corners);
   }
 }
 #endif
