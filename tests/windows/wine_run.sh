@@ -42,6 +42,23 @@ cmp -s "$work/run.trace" "$golden/run.trace" || say "the trace differs from the 
 printf '%s\r\n\r\n' "$work/run.hpgl" | VIERECK_GRAPHICS=offscreen run "$plotfile" >/dev/null 2>"$work/err" ||
   say "the plotting run fails: $(cat "$work/err")"
 cmp -s "$work/run.hpgl" "$golden/run.hpgl" || say "the plot stream differs from the golden stream"
+# --corners: the program's own corners are the golden run; a refusal is its line on
+# standard error and status 64, with nothing on standard output and no plot file.
+fixed=-10.8,-7.5,10.1,-5.1,6.3,2.9,-11.7,4.4
+VIERECK_GRAPHICS=trace:$work/corners.trace run "$viereck" "--corners=$fixed" </dev/null >"$work/corners.txt" ||
+  say "--corners=FIXED exits $?"
+cmp -s "$work/corners.txt" "$golden/report.txt" || say "--corners=FIXED: the report differs from the golden report"
+cmp -s "$work/corners.trace" "$golden/run.trace" || say "--corners=FIXED: the trace differs from the golden trace"
+printf '%s\r\n\r\n' "$work/corners.hpgl" | VIERECK_GRAPHICS=offscreen run "$plotfile" --corners "$fixed" >/dev/null ||
+  say "viereck-plotfile --corners FIXED exits $?"
+cmp -s "$work/corners.hpgl" "$golden/run.hpgl" || say "--corners FIXED: the plot stream differs from the golden stream"
+printf '%s\r\n\r\n' "$work/refused.hpgl" | run "$plotfile" --corners=0,0,1,0,1,1,nan,1 >"$work/refused.out" 2>"$work/refused.err"
+code=$?
+[ "$code" -eq 64 ] || say "refused corners exit $code, want 64"
+[ "$(tr -d '\r' <"$work/refused.err")" = 'viereck-plotfile: --corners: DX is "nan", not a decimal number (digits with at most one point, as -10.8)' ] ||
+  say "refused corners say: $(cat "$work/refused.err")"
+[ -s "$work/refused.out" ] && say "refused corners: standard output: $(cat "$work/refused.out")"
+[ -e "$work/refused.hpgl" ] && say "refused corners: a plot file"
 VIERECK_GRAPHICS=png:$work/run.png run "$viereck" </dev/null >/dev/null 2>"$work/err" ||
   say "the PNG run fails: $(cat "$work/err")"
 pixels=$(compare -metric AE "$work/run.png" "$picture" null: 2>&1)
