@@ -50,6 +50,11 @@ int FaultCode(int si_code) {
   }
 }
 
+#if defined(__EMSCRIPTEN__)
+// WebAssembly has no symbol table to ask and no return addresses to look up: the place
+// stays a number, and the demangler (a third of the code) is not linked in.
+void DescribeAddress(void* address, char* out, size_t size) { std::snprintf(out, size, "%p", address); }
+#else
 // Names a place as function+offset (the executable exports its symbols) or, failing
 // that, as module+offset for addr2line.
 void DescribeAddress(void* address, char* out, size_t size) {
@@ -74,6 +79,7 @@ void DescribeAddress(void* address, char* out, size_t size) {
   }
   std::snprintf(out, size, "%p", address);
 }
+#endif
 
 // The system's own arithmetic does not trap; an integer division by zero does, on
 // processors that trap it, and so does floating point where foreign code turned the
