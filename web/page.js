@@ -73,7 +73,12 @@
       } else if (text === '[H') {
         this.row = 0;
         this.column = 0;
-      } else if (text === 'E') this.plotReset = true; // the printer's reset: a plot came
+      } else if (text === 'E') {
+        // Next line, to a terminal; the printer's reset, at a plot stream's start and end.
+        this.column = 0;
+        this.newLine();
+        this.plotReset = true;
+      }
     },
     // Where an escape sequence ends: a control sequence (ESC [) at its final byte; one
     // with a parameter character (ESC %, ESC &, ESC (, as PCL and the character sets
@@ -294,16 +299,11 @@
     event.preventDefault();
     typeText(text);
   });
-  // A click leaves no control with the focus, so the program's keys go on reaching it
+  // A control clicked or tapped takes no focus, so the program's keys go on reaching it
   // (Enter after the button "Bild als PNG speichern" ends the picture); a control reached
   // by the keyboard keeps it.
-  // (The blur waits for the click's own work: a label's click goes on to its checkbox.)
-  document.addEventListener('click', (event) => {
-    if (!event.pointerType || !event.target.closest || !event.target.closest('button, a, label, input')) return;
-    setTimeout(() => {
-      const focused = document.activeElement;
-      if (focused && focused !== typing && focused.matches('button, a, input[type=checkbox]')) focused.blur();
-    });
+  document.addEventListener('mousedown', (event) => {
+    if (event.target.closest && event.target.closest('button, a, label, input[type=checkbox]')) event.preventDefault();
   });
   canvas.addEventListener('pointerdown', (event) => {
     if (!screen.isOpen) return;
@@ -360,6 +360,7 @@
     canvas.style.width = `${(canvas.width * scale) / ratio}px`;
     canvas.style.height = `${(canvas.height * scale) / ratio}px`;
     canvas.classList.toggle('verkleinert', scale < 1);
+    document.querySelector('main').classList.toggle('untereinander', roomWidth === width);
   };
   const watcher = new ResizeObserver((entries) => {
     for (const entry of entries) {
