@@ -93,6 +93,10 @@ async function open(browser, url, width, height, touch, ratio = 1) {
   await browser.navigate(url);
 }
 
+// Once the program is ready the page keeps its files for a visit without the network.
+const kept = (browser) => browser.until(`navigator.serviceWorker.controller !== null && caches.open('viereck')
+  .then((c) => c.keys()).then((k) => k.length >= 10)`, 'the files kept for offline use');
+
 // One test's steps; any step's fault is reported with the test's name, the rest goes on.
 async function step(name, body) {
   try {
@@ -401,6 +405,7 @@ async function main() {
         fs.copyFileSync(path.join(path.resolve(folder), 'viereck.wasm'), path.join(broken, 'viereck.wasm'));
         await browser.evaluate("document.getElementById('neu').click()");
         await awaitState(browser, 'bild');
+        await kept(browser); // before its server goes
       } finally {
         other.close();
         fs.rmSync(broken, { recursive: true, force: true });
@@ -425,8 +430,7 @@ async function main() {
       try {
         await open(browser, ownUrl, 1280, 900, false);
         await awaitState(browser, 'bild');
-        await browser.until(`navigator.serviceWorker.controller !== null && caches.open('viereck')
-          .then((c) => c.keys()).then((k) => k.length >= 10)`, 'the files kept for offline use');
+        await kept(browser);
       } finally {
         own.close();
         own.closeAllConnections();
