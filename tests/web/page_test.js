@@ -253,6 +253,10 @@ async function main() {
         if (w > width || Math.abs(w / h - 4 / 3) > 0.01) fail(`${name}: the picture is ${w}x${h} CSS px`);
         if (paneBelow && paneText === '') fail(`${name}: an empty pane under the picture`);
       }
+      // Where a whole scale of device pixels fills the room, it is the exact picture.
+      await open(browser, url, 1280, 900, false, 2);
+      await awaitState(browser, 'bild');
+      await checkPicture(browser, 'room 1280x900@2');
     });
     await step('keys', async () => {
       await open(browser, url, 1280, 900, false);
