@@ -93,6 +93,18 @@ async function open(browser, url, width, height, touch, ratio = 1) {
   await browser.navigate(url);
 }
 
+// The rest of a run from its line (a name typed, or the report's): the line ended, the
+// picture ended by a key, the report ended by Enter.
+async function toTheEnd(browser, typed) {
+  for (const c of typed) await key(browser, c, c);
+  await key(browser, 'Enter', '\r');
+  await awaitState(browser, 'bild');
+  await key(browser, 'x', 'x');
+  await awaitState(browser, 'bericht');
+  await key(browser, 'Enter', '\r');
+  await awaitState(browser, 'ende');
+}
+
 // Once the program is ready the page keeps its files for a visit without the network.
 const kept = (browser) => browser.until(`navigator.serviceWorker.controller !== null && caches.open('viereck')
   .then((c) => c.keys()).then((k) => k.length >= 10)`, 'the files kept for offline use');
@@ -284,13 +296,7 @@ async function main() {
       // A click on "Plotter": the keys typed next reach its prompt.
       await click(browser, '#plotter');
       await awaitState(browser, 'bericht');
-      for (const c of 'viereck.plt') await key(browser, c, c);
-      await key(browser, 'Enter', '\r');
-      await awaitState(browser, 'bild');
-      await key(browser, 'x', 'x');
-      await awaitState(browser, 'bericht');
-      await key(browser, 'Enter', '\r');
-      await awaitState(browser, 'ende');
+      await toTheEnd(browser, 'viereck.plt');
       if (!(await browser.evaluate("!!document.querySelector('#plot a[download=\"viereck.plt\"]')"))) {
         fail(`keys: no viereck.plt offered; the pane reads ${JSON.stringify(await paneText(browser))}`);
       }
@@ -311,12 +317,7 @@ async function main() {
         await awaitState(browser, 'bericht');
         await click(browser, '#konsole');
         await typeName();
-        await key(browser, 'Enter', '\r');
-        await awaitState(browser, 'bild');
-        await key(browser, 'x', 'x');
-        await awaitState(browser, 'bericht');
-        await key(browser, 'Enter', '\r');
-        await awaitState(browser, 'ende');
+        await toTheEnd(browser, '');
         if (!(await browser.evaluate("!!document.querySelector('#plot a[download=\"Übung.plt\"]')"))) {
           fail(`text, ${way}: no Übung.plt offered; the pane reads ${JSON.stringify(await paneText(browser))}`);
         }
@@ -357,13 +358,7 @@ async function main() {
       await browser.evaluate("document.getElementById('plotter').click()");
       await awaitState(browser, 'bericht');
       await new Promise((resolve) => setTimeout(resolve, 100));
-      for (const c of 'viereck.plt') await key(browser, c, c);
-      await key(browser, 'Enter', '\r');
-      await awaitState(browser, 'bild');
-      await key(browser, 'x', 'x');
-      await awaitState(browser, 'bericht');
-      await key(browser, 'Enter', '\r');
-      await awaitState(browser, 'ende');
+      await toTheEnd(browser, 'viereck.plt');
     });
     await step('accessibility', async () => {
       // The picture's texts for screen readers, the controls' size, no blinking cursor
