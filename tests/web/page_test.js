@@ -434,8 +434,7 @@ async function main() {
         own.close();
         own.closeAllConnections();
       }
-      await browser.send('Page.reload', { ignoreCache: false });
-      await new Promise((resolve) => setTimeout(resolve, 200));
+      await browser.navigate(ownUrl);
       await awaitState(browser, 'bild');
       await checkPicture(browser, 'offline');
       await browser.evaluate("document.getElementById('plotter').click()");
