@@ -31,7 +31,7 @@ const awaitState = (browser, wanted) =>
 const paneText = (browser) => browser.evaluate("document.getElementById('konsole').textContent");
 
 async function key(browser, keyName, text, modifiers = 0) {
-  const codes = { Enter: 13, x: 88, c: 67, Tab: 9, Escape: 27 };
+  const codes = { Enter: 13, x: 88, c: 67, Tab: 9, Escape: 27, F5: 116 };
   const common = { key: keyName, code: keyName.length > 1 ? keyName : undefined,
     windowsVirtualKeyCode: codes[keyName] || 0, modifiers };
   await browser.send('Input.dispatchKeyEvent', { type: 'keyDown', text, ...common });
@@ -273,6 +273,12 @@ async function main() {
     await step('keys', async () => {
       await open(browser, url, 1280, 900, false);
       await awaitState(browser, 'bild');
+      // F5 is the browser's (to reload), not a key that ends the picture.
+      await browser.evaluate(`window.viereckF5 = new Promise((resolve) => document.addEventListener('keydown',
+        (event) => setTimeout(() => resolve(!event.defaultPrevented)), { once: true })); true`);
+      await key(browser, 'F5', '');
+      if (!(await browser.evaluate('window.viereckF5'))) fail('keys: F5 is taken from the browser');
+      if ((await state(browser)) !== 'bild') fail('keys: F5 ended the picture');
       // A click on a button leaves the keys to the program: Enter ends the picture.
       await click(browser, '#bild');
       await key(browser, 'Enter', '\r');
