@@ -1,8 +1,11 @@
 // The page in headless Chromium, served from 127.0.0.1: the exact picture in a
 // screenshot and in the PNG it saves, the report in the page's text after a key, Enter
-// ending the run, the same
-// with taps on a touch screen, the plot offered as viereck.plt, a runtime error and
-// Ctrl-C in the console pane; and not one script error on the way.
+// ending the run, the same with taps on a touch screen, the plot offered as viereck.plt,
+// a runtime error and Ctrl-C in the console pane; the picture's size on a phone and at
+// 125 % and 150 %, the keys after a click, Tab, F5 and AltGr, text from insertText, an
+// input method and paste, the plot stream in the pane, Esc then a new run at once, the
+// texts for screen readers, a wasm that cannot start, viereck.html from disk, a reload
+// with the server gone; and not one script error, nor a request elsewhere, on the way.
 //
 //   node page_test.js PAGE_FOLDER GOLDEN_FOLDER PICTURE.png [SCREENSHOT_FOLDER]
 //
@@ -302,9 +305,12 @@ async function main() {
       // A click on "Plotter": the keys typed next reach its prompt.
       await click(browser, '#plotter');
       await awaitState(browser, 'bericht');
-      await toTheEnd(browser, 'viereck.plt');
-      if (!(await browser.evaluate("!!document.querySelector('#plot a[download=\"viereck.plt\"]')"))) {
-        fail(`keys: no viereck.plt offered; the pane reads ${JSON.stringify(await paneText(browser))}`);
+      // AltGr's characters (Ctrl+Alt on Windows) are text too.
+      for (const c of 'vier') await key(browser, c, c);
+      await key(browser, '@', '@', 3);
+      await toTheEnd(browser, 'eck.plt');
+      if (!(await browser.evaluate("!!document.querySelector('#plot a[download=\"vier@eck.plt\"]')"))) {
+        fail(`keys: no vier@eck.plt offered; the pane reads ${JSON.stringify(await paneText(browser))}`);
       }
     });
     await step('text', async () => {
@@ -315,7 +321,11 @@ async function main() {
           await browser.send('Input.imeSetComposition', { text: 'Üb', selectionStart: 2, selectionEnd: 2 });
           await browser.send('Input.imeSetComposition', { text: 'Übung', selectionStart: 5, selectionEnd: 5 });
           await browser.send('Input.insertText', { text: 'Übung.plt' });
-        }]];
+        }],
+        ['paste', async () => browser.evaluate(`(() => { const data = new DataTransfer();
+          data.setData('text/plain', 'Übung.plt');
+          document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+          return true; })()`)]];
       await open(browser, url, 1280, 900, false);
       await awaitState(browser, 'bild');
       await browser.evaluate("document.getElementById('plotter').click()");
