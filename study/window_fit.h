@@ -32,8 +32,9 @@ bool FigureFits(const Corners& corners, Real unit_cm, Real xmin, Real ymin);
 
 WindowChoice FitWindow(const Corners& corners);
 
-// The largest and smallest scales tried. Beyond 1000 cm a unit, the plotter's offsets
-// would pass 32 bits for corners near the limit.
-inline constexpr Real kLargestUnitCm = 1000, kSmallestUnitCm = 0.001L;
+// The largest scale tried: beyond 1000 cm a unit, the plotter's offsets would pass 32
+// bits for corners near the limit. The smallest needed is 0.005 cm, for the whole square
+// of the limits; the scales tried go down to 0.001.
+inline constexpr Real kLargestUnitCm = 1000;
 
 }  // namespace viereck::study
