@@ -22,6 +22,7 @@ chmod 755 "$work"
 server=
 cleanup() {
   [ -n "$server" ] && kill "$server" 2>/dev/null
+  stop_servers
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -129,10 +130,8 @@ server=
 # A display that answers, the probe made in the process (as nobody, no process left):
 # the window shows, its key ends the picture, the report follows.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/xvfb" 2>/dev/null &
-  server=$!
-  until_true "[ -s '$work/xvfb' ]"
-  display=:$(cat "$work/xvfb")
+  start_xvfb
+  display=$xvfb_display
   run_as nobody window &
   run=$!
   window=
