@@ -35,8 +35,9 @@ fake_server() {
   [ -n "$server" ] && { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
   rm -f "$work/ready"
   python3 - "$1" "$work/ready" <<'PY' &
-import os, random, socket, struct, sys, time
+import os, random, signal, socket, struct, sys
 kind, ready = sys.argv[1:3]
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))  # the socket's name goes with it
 os.makedirs("/tmp/.X11-unix", exist_ok=True)
 for _ in range(50):
     number = random.randrange(1000, 30000)
