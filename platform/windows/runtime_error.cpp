@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console_hold.h"
 #include "platform/core/arithmetic_fault.h"
 #include "platform/core/os_io.h"
 #include "platform/core/runtime_error.h"
@@ -67,6 +68,7 @@ void WriteFinalLine(const char* text, std::size_t length) {
 }
 
 [[noreturn]] void End(int code) {
+  HoldOwnConsole(code);
   // The C runtime's exit would run destructors under a thread that may still draw.
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
   for (;;) {
@@ -254,6 +256,7 @@ void InstallFaultTraps() {
   AddVectoredExceptionHandler(1, OnException);
   SetUnhandledExceptionFilter(OnUnhandled);
   SetConsoleCtrlHandler(OnControl, TRUE);
+  NoteMainThread();
   SetTraps(false);  // the 64-bit significand; the faults are checked, not trapped
 }
 

@@ -32,6 +32,8 @@ viereck_windows_sources(viereck_platform_core
   core/os_io.cpp os_io.cpp
   core/runtime_error.cpp runtime_error.cpp
   core/shared_library_posix.cpp shared_library.cpp)
+# UTF-8 inside, UTF-16 at the system's calls.
+target_sources(viereck_platform_core PRIVATE ${viereck_windows}/wide_text.cpp ${viereck_windows}/console_hold.cpp)
 viereck_windows_sources(viereck_platform_console
   console/standard_input_posix.cpp standard_input.cpp
   console/raw_mode_posix.cpp raw_mode.cpp
