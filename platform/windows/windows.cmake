@@ -59,3 +59,14 @@ if(VIERECK_ZLIB_DLL)
 else()
   message(STATUS "viereck: zlib1.dll not found (Debian: libz-mingw-w64-dev); png:FILE will say so at run time")
 endif()
+
+# Each program's icon and version resource (windres, from binutils-mingw-w64; the
+# language is enabled at the top).
+set(VIERECK_ICON_FILE ${PROJECT_SOURCE_DIR}/docs/viereck.ico CACHE INTERNAL "the programs' icon")
+function(viereck_windows_resources name description)
+  set(VIERECK_RC_NAME ${name})
+  set(VIERECK_RC_DESCRIPTION "${description}")
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program.rc.in ${CMAKE_BINARY_DIR}/resources/${name}.rc @ONLY)
+  target_sources(${name} PRIVATE ${CMAKE_BINARY_DIR}/resources/${name}.rc)
+  set_property(SOURCE ${CMAKE_BINARY_DIR}/resources/${name}.rc APPEND PROPERTY OBJECT_DEPENDS ${VIERECK_ICON_FILE})
+endfunction()
