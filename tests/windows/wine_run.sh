@@ -7,10 +7,15 @@
 # whole (Ctrl-Break leaves the old file and nothing beside it), the console takes keys
 # raw and Ctrl-C typed there as Ctrl-Break, and the window shows the exact picture at a
 # whole scale and ends with a key or Alt-F4, Ctrl-C in it being Ctrl-Break.
+# Names are the user's whole: typed names and picture paths outside the ANSI code page
+# get exactly their names, a name too long for the channel is refused (never cut), and
+# the names Windows keeps for its devices are refused. A DLL planted in the current
+# folder or on PATH is never loaded, whatever the program finds beside itself.
 # BIN: the folder of viereck.exe and viereck-plotfile.exe; GOLDEN: tests/golden;
-# PICTURE: a PNG of the picture as the Linux build makes it.
+# PICTURE: a PNG of the picture as the Linux build makes it; PLANTED (optional): a DLL
+# that marks its loading (planted_library.c).
 set -u
-bin=$(cd "$1" && pwd) golden=$2 picture=$3
+bin=$(cd "$1" && pwd) golden=$2 picture=$3 planted=${4:-}
 wine=${VIERECK_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 [ -x "$wine" ] || { echo "SKIP: no wine64"; exit 77; }
 for tool in compare convert; do command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }; done
@@ -71,6 +76,71 @@ $work/no such folder/plot.plt|3
 $work/folder|5
 Q:\\plot.plt|2
 EOF
+
+# Names as typed, letters outside ASCII and the ANSI code page included: the plot and
+# the picture are made under exactly those names. "C:\users\..." is the prefix's own.
+users=$WINEPREFIX/drive_c/users
+mkdir -p "$work/names" "$users/Schüler Eins/Desktop" "$users/Şahin Öztürk"
+rm -f "$users/Schüler Eins/Desktop/plot.plt" "$users/Şahin Öztürk/bild.png"
+while IFS='|' read -r typed made; do
+  (cd "$work/names" && printf '%s\r\n\r\n' "$typed" | VIERECK_GRAPHICS=offscreen run "$plotfile" >"$work/out" 2>"$work/err")
+  code=$?
+  [ "$code" -eq 0 ] || say "plot file '$typed': exit $code: $(cat "$work/err")"
+  cmp -s "$made" "$golden/run.hpgl" ||
+    say "plot file '$typed': no golden stream under its name (there: $(ls "$(dirname "$made")" | tr '\n' ' '))"
+done <<EOF
+Zeichnung für Schüler.plt|$work/names/Zeichnung für Schüler.plt
+C:\\users\\Schüler Eins\\Desktop\\plot.plt|$users/Schüler Eins/Desktop/plot.plt
+EOF
+[ "$(ls "$work/names")" = "Zeichnung für Schüler.plt" ] || say "beside the typed name: $(ls "$work/names" | tr '\n' ' ')"
+VIERECK_GRAPHICS='png:C:\users\Şahin Öztürk\bild.png' run "$viereck" </dev/null >/dev/null 2>"$work/err" ||
+  say "png: into a folder outside the code page: $(cat "$work/err")"
+pixels=$(compare -metric AE "$users/Şahin Öztürk/bild.png" "$picture" null: 2>&1)
+[ "$pixels" = 0 ] || say "png: into 'C:\users\Şahin Öztürk': $pixels pixels differ: $(cat "$work/err")"
+# A message names such a path as it is (UTF-8 on a pipe).
+VIERECK_GRAPHICS='png:C:\users\Şahin Öztürk\kein Ordner\bild.png' run "$viereck" </dev/null >/dev/null 2>"$work/err"
+grep -qF 'Şahin Öztürk\kein Ordner' "$work/err" || say "a message garbles the path: $(cat "$work/err")"
+
+# A name longer than the channel's 79 bytes is refused with the limit, never cut; the
+# names of Windows's devices, with or without an extension, in any case, are refused.
+mkdir "$work/long"
+long="Zeichnung der Klasse 8b fuer das Viereck ABCD nach Brahmagupta Abgabe Montag 3.plt"
+(cd "$work/long" && printf '%s\r\n\r\n' "$long" | VIERECK_GRAPHICS=offscreen run "$plotfile" >"$work/out" 2>"$work/err")
+code=$?
+[ "$code" -eq 3 ] || say "a name of ${#long} characters: exit $code, want 3"
+[ -z "$(ls "$work/long")" ] || say "a name of ${#long} characters made '$(ls "$work/long")'"
+grep -q "too long (${#long} bytes, at most 79)" "$work/err" || say "a long name: no reason: $(cat "$work/err")"
+mkdir "$work/devices"
+for name in con CON.plt aux.plt nul Nul.txt prn com2 COM9.plt lpt2 LPT1.plt 'C:\users\con.plt'; do
+  (cd "$work/devices" && printf '%s\r\n\r\n' "$name" | VIERECK_GRAPHICS=offscreen run "$plotfile" >"$work/out" 2>"$work/err")
+  code=$?
+  line=$(tail -c 200 "$work/out" | tr -d '\r' | tail -n 1)
+  [ "$code" -eq 5 ] || say "the device name '$name': exit $code, want 5"
+  [ "$line" = "Runtime error 005 at SelectPlotChannel." ] || say "the device name '$name': '$line'"
+  grep -qF "$name is the name of a device of Windows" "$work/err" || say "the device name '$name': no reason: $(cat "$work/err")"
+  grep -q 'IN;IP;IW' "$work/out" && say "the device name '$name': the plot went to the console"
+done
+[ -z "$(ls "$work/devices")" ] || say "the device names made '$(ls "$work/devices" | tr '\n' ' ')'"
+
+# A DLL planted under the names of the libraries a PNG loads (libdeflate.dll, then
+# zlib1.dll), in the current folder and on PATH, is never loaded: with zlib1.dll beside
+# the program the picture is made; with none beside it (and wine's own zlib1 taken
+# away) the picture fails with the reason.
+if [ -n "$planted" ]; then
+  mkdir -p "$work/planted" "$work/alone"
+  for dll in zlib1.dll libdeflate.dll; do cp "$planted" "$work/planted/$dll"; done
+  cp "$viereck" "$work/alone/"
+  planted_path='Z:'"${work//\//\\}"'\planted'
+  (cd "$work/planted" && VIERECK_GRAPHICS=png:planted.png WINEPATH=$planted_path run "$viereck" </dev/null >/dev/null 2>"$work/err")
+  [ ! -e "$work/planted/planted" ] || say "a DLL planted in the current folder was loaded"
+  [ "$(compare -metric AE "$work/planted/planted.png" "$picture" null: 2>&1)" = 0 ] ||
+    say "the PNG beside a planted DLL: $(cat "$work/err")"
+  rm -f "$work/planted/planted" "$work/planted/planted.png"
+  (cd "$work/planted" && WINEDLLOVERRIDES=zlib1=n VIERECK_GRAPHICS=png:planted.png WINEPATH=$planted_path \
+    run "$work/alone/viereck.exe" </dev/null >/dev/null 2>"$work/err")
+  [ ! -e "$work/planted/planted" ] || say "a DLL planted in the current folder was loaded by a program without zlib1.dll"
+  grep -q 'zlib1.dll' "$work/err" || say "a program without zlib1.dll: no reason: $(cat "$work/err")"
+fi
 
 # The ports: "Lpt1" typed goes to VIERECK_LPT1's path, written as it stands (a plain
 # file in the place of a device; not named lpt1, which on Windows is the port itself in
