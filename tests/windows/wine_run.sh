@@ -59,6 +59,13 @@ if [ -n "$objdump" ]; then
   grep -qi zlib "$work/imports" && say "viereck.exe imports zlib: $(tr '\n' ' ' <"$work/imports")"
 fi
 
+# --help says what the Windows programs have: no SDL2, no /dev paths, no manual pages.
+for program in "$viereck" "$plotfile"; do
+  run "$program" --help >"$work/help" 2>&1 || say "$(basename "$program") --help fails"
+  grep -nE 'SDL2|/dev/|\([18]\)' "$work/help" && say "$(basename "$program") --help names what Windows has not"
+  grep -qF 'README.txt' "$work/help" || say "$(basename "$program") --help does not point at README.txt"
+done
+
 # Exit codes and last lines: graphics without a mode, plot files that cannot be opened.
 VIERECK_GRAPHICS=none run "$viereck" </dev/null >"$work/out" 2>/dev/null
 code=$?
@@ -122,24 +129,18 @@ for name in con CON.plt aux.plt nul Nul.txt prn com2 COM9.plt lpt2 LPT1.plt 'C:\
 done
 [ -z "$(ls "$work/devices")" ] || say "the device names made '$(ls "$work/devices" | tr '\n' ' ')'"
 
-# A DLL planted under the names of the libraries a PNG loads (libdeflate.dll, then
-# zlib1.dll), in the current folder and on PATH, is never loaded: with zlib1.dll beside
-# the program the picture is made; with none beside it (and wine's own zlib1 taken
-# away) the picture fails with the reason.
+# A zlib1.dll planted in the current folder and on PATH is not loaded: the PNG takes the
+# one beside the program. (Wine has a zlib1.dll of its own in System32, so a program
+# without one beside it finds that one; library_search_test covers a DLL found nowhere
+# else.)
 if [ -n "$planted" ]; then
-  mkdir -p "$work/planted" "$work/alone"
-  for dll in zlib1.dll libdeflate.dll; do cp "$planted" "$work/planted/$dll"; done
-  cp "$viereck" "$work/alone/"
+  mkdir -p "$work/planted"
+  cp "$planted" "$work/planted/zlib1.dll"
   planted_path='Z:'"${work//\//\\}"'\planted'
   (cd "$work/planted" && VIERECK_GRAPHICS=png:planted.png WINEPATH=$planted_path run "$viereck" </dev/null >/dev/null 2>"$work/err")
-  [ ! -e "$work/planted/planted" ] || say "a DLL planted in the current folder was loaded"
+  [ ! -e "$work/planted/planted" ] || say "a zlib1.dll planted in the current folder was loaded"
   [ "$(compare -metric AE "$work/planted/planted.png" "$picture" null: 2>&1)" = 0 ] ||
     say "the PNG beside a planted DLL: $(cat "$work/err")"
-  rm -f "$work/planted/planted" "$work/planted/planted.png"
-  (cd "$work/planted" && WINEDLLOVERRIDES=zlib1=n VIERECK_GRAPHICS=png:planted.png WINEPATH=$planted_path \
-    run "$work/alone/viereck.exe" </dev/null >/dev/null 2>"$work/err")
-  [ ! -e "$work/planted/planted" ] || say "a DLL planted in the current folder was loaded by a program without zlib1.dll"
-  grep -q 'zlib1.dll' "$work/err" || say "a program without zlib1.dll: no reason: $(cat "$work/err")"
 fi
 
 # The ports: "Lpt1" typed goes to VIERECK_LPT1's path, written as it stands (a plain
@@ -227,11 +228,15 @@ if command -v tmux >/dev/null; then
     done
     return 1
   }
-  for row in 'x Enter|0' 'C-c|255'; do
-    keys=${row%|*} want=${row#*|}
+  # Wine gives a program started from a terminal a console of its own, as Explorer does
+  # on a double-click: an ending with a non-zero status holds it until a key. Started
+  # through cmd, which shares the console, nothing is held (below).
+  hold='Taste drücken, um das Fenster zu schließen.'
+  for row in 'x Enter|0|' 'C-c|255|'; do
+    IFS='|' read -r keys want through <<<"$row"
     rm -f "$work/code"
     tmux -L "$socket" new-session -d -s run -x 100 -y 40 \
-      "env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all VIERECK_GRAPHICS=terminal:braille LANG=C.UTF-8 '$wine' '$viereck'; echo \$? >'$work/code'; sleep 60"
+      "env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all VIERECK_GRAPHICS=terminal:braille LANG=C.UTF-8 '$wine' $through '$viereck'; echo \$? >'$work/code'; sleep 60"
     if ! await 'allgemeines Viereck'; then
       say "console: no picture in the terminal: $(pane | head -5)"
     else
@@ -241,10 +246,45 @@ if command -v tmux >/dev/null; then
         await 'Flaeche mit Dreiecken' || say "console: no report after the key"
         tmux -L "$socket" send-keys -t run "${keys#* }"
       fi
+      if [ "$want" != 0 ] && [ -z "$through" ]; then
+        await "$hold" || say "console of its own: no '$hold' after $keys: $(pane | tail -3)"
+        sleep 0.5
+        [ ! -s "$work/code" ] || say "console of its own: it closed without a key"
+        tmux -L "$socket" send-keys -t run q
+      fi
       for _ in $(seq 600); do [ -s "$work/code" ] && break; sleep 0.05; done
       code=$(cat "$work/code" 2>/dev/null || echo none)
-      [ "$code" = "$want" ] || say "console: the keys $keys: exit $code, want $want"
+      [ "$code" = "$want" ] || say "console${through:+ through $through}: the keys $keys: exit $code, want $want"
       [ "$want" != 255 ] || pane | grep -q '^^C' || say "console: Ctrl-C shows no ^C"
+      if [ "$want" = 0 ] || [ -n "$through" ]; then
+        pane | grep -qF "$hold" && say "console${through:+ through $through}: held after exit $want"
+      fi
+    fi
+    tmux -L "$socket" kill-server 2>/dev/null
+  done
+  # A runtime error in a console of its own: the line, then the hold; through cmd (on
+  # Windows cmd waits for its child and ignores Ctrl-C, wine's does not, so this is the
+  # ending shown there) the line alone.
+  for through in '' 'cmd /c'; do
+    rm -f "$work/code"
+    mkdir -p "$work/held"
+    tmux -L "$socket" new-session -d -s run -x 100 -y 40 \
+      "cd '$work/held' && env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all VIERECK_GRAPHICS=offscreen LANG=C.UTF-8 '$wine' $through '$plotfile'; echo \$? >'$work/code'; sleep 60"
+    where="runtime error${through:+ through $through}"
+    if await 'Plotdatei ein'; then
+      tmux -L "$socket" send-keys -t run 'kein Ordner\\p.plt' Enter
+      await '^Runtime error 003 at SelectPlotChannel.$' || say "$where: no line: $(pane | tail -3)"
+      if [ -z "$through" ]; then
+        await "$hold" || say "$where in a console of its own: no hold: $(pane | tail -3)"
+        sleep 0.5
+        [ ! -s "$work/code" ] || say "$where in a console of its own: it closed without a key"
+        tmux -L "$socket" send-keys -t run Enter
+      fi
+      for _ in $(seq 600); do [ -s "$work/code" ] && break; sleep 0.05; done
+      [ "$(cat "$work/code" 2>/dev/null)" = 3 ] || say "$where: exit $(cat "$work/code" 2>/dev/null)"
+      [ -z "$through" ] || ! pane | grep -qF "$hold" || say "$where: held in a shared console"
+    else
+      say "$where: no prompt for the plot file: $(pane | tail -3)"
     fi
     tmux -L "$socket" kill-server 2>/dev/null
   done
