@@ -13,6 +13,7 @@
 
 #include "file_identity.h"
 #include "platform/files/placed_file.h"
+#include "wide_text.h"
 
 namespace viereck::platform {
 namespace {
@@ -75,7 +76,7 @@ void Forget(PlacedFile& file) {
 
 int OpenDirectly(const char* name, DWORD disposition) {
   return ToDescriptor(
-      CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+      CreateFileUtf8(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // The temporary name beside `final`: its folder, "." and its name, and this process's
@@ -94,8 +95,8 @@ int CreateBeside(Slot& slot) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  HANDLE handle = CreateFileA(slot.Temporary, GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileUtf8(slot.Temporary, GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                 nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     errno = ErrnoOf(GetLastError());
     return -1;
@@ -107,12 +108,12 @@ int CreateBeside(Slot& slot) {
 // A temporary file without a name of any use, in the user's temporary folder: the
 // system removes it when its last handle closes.
 int CreateNameless() {
-  char folder[MAX_PATH + 1], name[MAX_PATH + 1];
-  if (GetTempPathA(sizeof folder, folder) == 0 || GetTempFileNameA(folder, "vie", 0, name) == 0) {
+  wchar_t folder[MAX_PATH + 1], name[MAX_PATH + 1];
+  if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"vie", 0, name) == 0) {
     errno = ErrnoOf(GetLastError());
     return -1;
   }
-  return ToDescriptor(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+  return ToDescriptor(CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
 }
 
@@ -150,8 +151,8 @@ bool SameBytes(HANDLE a, HANDLE b) {
 // When the file at `old_name` already holds what `fresh` holds, it stays, with the time
 // of this writing. False when anything differs or fails.
 bool KeepUnchangedOld(const char* old_name, HANDLE fresh) {
-  HANDLE old = CreateFileA(old_name, GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE old = CreateFileUtf8(old_name, GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (old == INVALID_HANDLE_VALUE) return false;
   bool same = SameBytes(old, fresh);
   if (same) {
@@ -210,7 +211,7 @@ bool CreatePlacedFile(const char* target, PlacedFile& file) {
   if (length >= sizeof slot.Final) return Fail(file, ENAMETOOLONG);
   std::memcpy(slot.Final, target, length + 1);
 
-  DWORD attributes = GetFileAttributesA(target);
+  DWORD attributes = GetFileAttributesUtf8(target);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     // A missing file is made under the temporary name; anything else is left to the
     // opening, which says why.
@@ -221,8 +222,8 @@ bool CreatePlacedFile(const char* target, PlacedFile& file) {
       return true;
     }
   } else if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) == 0) {
-    HANDLE probe = CreateFileA(target, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
+    HANDLE probe = CreateFileUtf8(target, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
     bool disk = probe != INVALID_HANDLE_VALUE && GetFileType(probe) == FILE_TYPE_DISK;
     if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
     if (disk) {
@@ -266,22 +267,22 @@ PlaceResult PlaceFile(PlacedFile& file) {
   PlaceResult result = PlaceResult::Placed;
   int why = 0;
   if (file.How == Placement::Beside) {
-    HANDLE fresh = CreateFileA(slot.Temporary, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE fresh = CreateFileUtf8(slot.Temporary, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (fresh == INVALID_HANDLE_VALUE) {
       result = PlaceResult::Failed, why = ErrnoOf(GetLastError());
     } else {
       bool unchanged = slot.Replaces && KeepUnchangedOld(slot.Final, fresh);
       CloseHandle(fresh);
       if (!unchanged) {
-        if (MoveFileExA(slot.Temporary, slot.Final, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (MoveFileExUtf8(slot.Temporary, slot.Final, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
           slot.Pending = 0;
         else
           result = slot.Replaces ? PlaceResult::Refused : PlaceResult::Failed, why = ErrnoOf(GetLastError());
       }
     }
     if (slot.Pending != 0) {
-      DeleteFileA(slot.Temporary);
+      DeleteFileUtf8(slot.Temporary);
       slot.Pending = 0;
     }
   } else if (file.How == Placement::Apart) {
@@ -301,7 +302,7 @@ PlaceResult PlaceFile(PlacedFile& file) {
 void DiscardFile(PlacedFile& file) {
   if (file.Slot >= 0) {
     Slot& slot = placing.Slots[file.Slot];
-    if (slot.Pending != 0) DeleteFileA(slot.Temporary);
+    if (slot.Pending != 0) DeleteFileUtf8(slot.Temporary);
     slot.Pending = 0;
   }
   Forget(file);
@@ -309,7 +310,7 @@ void DiscardFile(PlacedFile& file) {
 
 void DiscardPendingFiles() {
   for (Slot& slot : placing.Slots) {
-    if (slot.Pending != 0) DeleteFileA(slot.Temporary);
+    if (slot.Pending != 0) DeleteFileUtf8(slot.Temporary);
     slot.Pending = 0;
   }
 }

@@ -20,6 +20,7 @@
 #include "platform/core/arithmetic_fault.h"
 #include "platform/core/os_io.h"
 #include "platform/core/runtime_error.h"
+#include "wide_text.h"
 
 namespace viereck::platform {
 namespace {
@@ -109,11 +110,8 @@ bool NameOf(DWORD64 pc, char* out, std::size_t size) {
 
 // The program and an offset in it, for addr2line, where no name is to be had.
 void NameByOffset(DWORD64 pc, char* out, std::size_t size) {
-  char path[MAX_PATH] = "viereck.exe";
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  const char* name = path;
-  for (const char* c = path; *c != '\0'; ++c)
-    if (*c == '\\' || *c == '/') name = c + 1;
+  char name[MAX_PATH] = "";
+  ProgramName(name, sizeof name);
   std::snprintf(out, size, "%s+0x%llx", name,
                 static_cast<unsigned long long>(pc - reinterpret_cast<DWORD64>(GetModuleHandleW(nullptr))));
 }

@@ -12,6 +12,7 @@
 #include "platform/channel/text_port.h"
 #include "platform/console/console.h"
 #include "platform/core/run_environment.h"
+#include "wide_text.h"
 
 namespace viereck::platform {
 namespace {
@@ -86,7 +87,7 @@ int OsTextPort::Open(TextTarget target, const char* name) {
   }
   takes_groups_ = false;
   HANDLE file =
-      CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileUtf8(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return FileOpenError(GetLastError());
   fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
   if (fd_ < 0) {
@@ -108,7 +109,8 @@ int OsTextPort::Write(const char* bytes, std::size_t length) {
       fd_ = 1;
       shares_output_ = true;
     } else {
-      HANDLE device = CreateFileA(port_path_, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      HANDLE device =
+          CreateFileUtf8(port_path_, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (device == INVALID_HANDLE_VALUE) return PortOpenError(GetLastError());
       if (GetFileType(device) == FILE_TYPE_DISK) SetEndOfFile(device);
       fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(device), 0);

@@ -37,6 +37,52 @@ std::size_t ToUtf8(const wchar_t* wide, char* text, std::size_t capacity) {
   return length;
 }
 
+HANDLE CreateFileUtf8(const char* name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
+                      DWORD flags, HANDLE model) {
+  WideName wide(name);
+  if (!wide.Fits) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(wide.Text, access, share, security, disposition, flags, model);
+}
+
+BOOL MoveFileExUtf8(const char* from, const char* to, DWORD flags) {
+  WideName wide_from(from), wide_to(to);
+  if (!wide_from.Fits || !wide_to.Fits) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return FALSE;
+  }
+  return MoveFileExW(wide_from.Text, wide_to.Text, flags);
+}
+
+BOOL DeleteFileUtf8(const char* name) {
+  WideName wide(name);
+  if (!wide.Fits) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return FALSE;
+  }
+  return DeleteFileW(wide.Text);
+}
+
+DWORD GetFileAttributesUtf8(const char* name) {
+  WideName wide(name);
+  if (!wide.Fits) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return GetFileAttributesW(wide.Text);
+}
+
+void ProgramName(char* name, std::size_t capacity) {
+  wchar_t path[kWidePathCapacity] = L"viereck.exe";
+  GetModuleFileNameW(nullptr, path, kWidePathCapacity);
+  const wchar_t* base = path;
+  for (const wchar_t* c = path; *c != L'\0'; ++c)
+    if (*c == L'\\' || *c == L'/') base = c + 1;
+  ToUtf8(base, name, capacity);
+}
+
 void SystemMessage(DWORD error, char* text, std::size_t capacity) {
   wchar_t wide[512] = L"";
   FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, wide,

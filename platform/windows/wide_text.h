@@ -26,8 +26,19 @@ struct WideName {
   bool Fits;
 };
 
+// The file calls with the program's UTF-8 names, in the form of their A twins. A name
+// that has no UTF-16 form that fits fails with ERROR_FILENAME_EXCED_RANGE.
+HANDLE CreateFileUtf8(const char* name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
+                      DWORD flags, HANDLE model);
+BOOL MoveFileExUtf8(const char* from, const char* to, DWORD flags);
+BOOL DeleteFileUtf8(const char* name);
+DWORD GetFileAttributesUtf8(const char* name);
+
 // The system's message for `error`, in UTF-8, without its line end.
 void SystemMessage(DWORD error, char* text, std::size_t capacity);
+
+// The program's own file name, without its folder, in UTF-8.
+void ProgramName(char* name, std::size_t capacity);
 
 // The full path of the program's own folder, with a trailing backslash; false when the
 // system cannot say it.
