@@ -37,41 +37,39 @@ std::size_t ToUtf8(const wchar_t* wide, char* text, std::size_t capacity) {
   return length;
 }
 
-HANDLE CreateFileUtf8(const char* name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
-                      DWORD flags, HANDLE model) {
+namespace {
+
+// `call` with the UTF-16 form of `name`; `failed`, with the system's error for a name too
+// long, when it has none that fits.
+template <typename Result, typename Call>
+Result WithWideName(const char* name, Result failed, Call call) {
   WideName wide(name);
   if (!wide.Fits) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return INVALID_HANDLE_VALUE;
+    return failed;
   }
-  return CreateFileW(wide.Text, access, share, security, disposition, flags, model);
+  return call(wide.Text);
+}
+
+}  // namespace
+
+HANDLE CreateFileUtf8(const char* name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
+                      DWORD flags, HANDLE model) {
+  return WithWideName(name, INVALID_HANDLE_VALUE, [&](const wchar_t* wide) {
+    return CreateFileW(wide, access, share, security, disposition, flags, model);
+  });
 }
 
 BOOL MoveFileExUtf8(const char* from, const char* to, DWORD flags) {
-  WideName wide_from(from), wide_to(to);
-  if (!wide_from.Fits || !wide_to.Fits) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return FALSE;
-  }
-  return MoveFileExW(wide_from.Text, wide_to.Text, flags);
+  return WithWideName(from, FALSE, [&](const wchar_t* wide_from) {
+    return WithWideName(to, FALSE, [&](const wchar_t* wide_to) { return MoveFileExW(wide_from, wide_to, flags); });
+  });
 }
 
-BOOL DeleteFileUtf8(const char* name) {
-  WideName wide(name);
-  if (!wide.Fits) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return FALSE;
-  }
-  return DeleteFileW(wide.Text);
-}
+BOOL DeleteFileUtf8(const char* name) { return WithWideName(name, FALSE, DeleteFileW); }
 
 DWORD GetFileAttributesUtf8(const char* name) {
-  WideName wide(name);
-  if (!wide.Fits) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return INVALID_FILE_ATTRIBUTES;
-  }
-  return GetFileAttributesW(wide.Text);
+  return WithWideName(name, INVALID_FILE_ATTRIBUTES, GetFileAttributesW);
 }
 
 void ProgramName(char* name, std::size_t capacity) {
