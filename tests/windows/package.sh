@@ -28,8 +28,14 @@ name=viereck-$version-windows-x86_64
   { say "cpack: $(tail -3 "$work/cpack.log")"; exit 1; }
 python3 -m zipfile -e "$work/cpack/$name.zip" "$work/unpacked"
 folder=$work/unpacked/$name
+# What every zip holds; viereck-plot.exe too where the build makes it.
 want="LICENSE.txt README.txt viereck-plotfile.exe viereck.exe zlib1.dll"
-[ "$(ls "$folder" | tr '\n' ' ')" = "$want " ] || say "the zip holds '$(ls "$folder" | tr '\n' ' ')', want '$want'"
+holds() {  # FOLDER WHAT: every file wanted is there, nothing else but viereck-plot.exe
+  local listing
+  listing=$(ls "$1" 2>/dev/null | grep -vx viereck-plot.exe | tr '\n' ' ')
+  [ "$listing" = "$want " ] || say "$2 holds '$(ls "$1" 2>/dev/null | tr '\n' ' ')', want '$want'"
+}
+holds "$folder" "the zip"
 for text in LICENSE.txt README.txt; do
   [ -s "$folder/$text" ] || { say "no $text in the zip"; continue; }
   [ "$(tr -cd '\n' <"$folder/$text" | wc -c)" = "$(tr -cd '\r' <"$folder/$text" | wc -c)" ] ||
@@ -38,7 +44,7 @@ done
 grep -q 'Permission is hereby granted' "$folder/LICENSE.txt" || say "LICENSE.txt is not the licence"
 
 # Version and icon of both programs, as Windows reads them.
-for program in viereck viereck-plotfile; do
+for program in $(cd "$folder" && ls *.exe | sed 's/\.exe$//'); do
   out=$(run "$probe" "$folder/$program.exe" "$work/$program-icon.pam" 2>&1 | tr -d '\r')
   [ "$out" = "FileVersion=$version ProductName=viereck" ] || say "$program.exe: '$out'"
   pixels=$(compare -metric AE "$work/$program-icon.pam" "$icon" null: 2>&1)
@@ -56,8 +62,8 @@ else
   code=$?
   [ "$code" = 0 ] || say "msiexec /i: exit $code"
   programs=$WINEPREFIX/drive_c/Program\ Files/viereck
-  [ "$(ls "$programs" 2>/dev/null | tr '\n' ' ')" = "$want " ] ||
-    say "under Program Files: '$(ls "$programs" 2>/dev/null | tr '\n' ' ')'"
+  holds "$programs" "Program Files\\viereck"
+  cmp -s <(ls "$folder") <(ls "$programs") || say "the installer's files are not the zip's"
   menu=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Viereck.lnk' 2>/dev/null | head -1)
   [ -n "$menu" ] || say "no start-menu entry Viereck"
   uninstall=$(run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r')
