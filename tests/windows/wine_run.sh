@@ -289,9 +289,9 @@ if command -v tmux >/dev/null; then
   # ending shown there) the line alone.
   for through in '' 'cmd /c'; do
     rm -f "$work/code"
-    mkdir -p "$work/held"
+    mkdir -p "$work/ending"
     tmux -L "$socket" new-session -d -s run -x 100 -y 40 \
-      "cd '$work/held' && env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all VIERECK_GRAPHICS=offscreen LANG=C.UTF-8 '$wine' $through '$plotfile'; echo \$? >'$work/code'; sleep 60"
+      "cd '$work/ending' && env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all VIERECK_GRAPHICS=offscreen LANG=C.UTF-8 '$wine' $through '$plotfile'; echo \$? >'$work/code'; sleep 60"
     where="runtime error${through:+ through $through}"
     if await 'Plotdatei ein'; then
       tmux -L "$socket" send-keys -t run 'kein Ordner\\p.plt' Enter
