@@ -35,6 +35,9 @@ void HoldOwnConsole(int code) {
   // Ctrl-C ends the picture or the report through another thread: the program stops
   // where it is while the line is read.
   if (main_thread != nullptr && GetCurrentThreadId() != main_thread_id) SuspendThread(main_thread);
+  // The key is read from the console, so the console is put in front of the picture's
+  // window, which may have had the keyboard.
+  if (HWND window = GetConsoleWindow()) SetForegroundWindow(window);
   static const wchar_t kLine[] = L"Taste dr\u00fccken, um das Fenster zu schlie\u00dfen.";
   DWORD written = 0;
   WriteConsoleW(out, kLine, sizeof kLine / sizeof kLine[0] - 1, &written, nullptr);
