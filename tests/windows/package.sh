@@ -42,6 +42,13 @@ for text in LICENSE.txt README.txt; do
     say "$text: not every line ends in CR LF"
 done
 grep -q 'Permission is hereby granted' "$folder/LICENSE.txt" || say "LICENSE.txt is not the licence"
+# README.txt: saving the report, the PNG in cmd and PowerShell, the error numbers.
+for line in 'viereck.exe < NUL > bericht.txt' 'viereck.exe < NUL > report.txt' 'set VIERECK_GRAPHICS=png:bild.png' \
+  '$env:VIERECK_GRAPHICS="png:bild.png"; .\viereck.exe' '    152  Geraet nicht bereit' '    152  device not ready' \
+  '      5  Zugriff verweigert' '      5  access denied' '      2  file not found' '      3  path not found' \
+  "msiexec /i viereck-$version-windows-x86_64.msi /qn"; do
+  tr -d '\r' <"$folder/README.txt" | grep -qF -- "$line" || say "README.txt lacks '$line'"
+done
 
 # Version and icon of both programs, as Windows reads them.
 for program in $(cd "$folder" && ls *.exe | sed 's/\.exe$//'); do
