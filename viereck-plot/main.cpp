@@ -1,9 +1,11 @@
 // viereck-plot INPUT OUTPUT: a plot stream of viereck's plotting build as the A4 page a
 // PCL 5 printer would print, written as PDF, SVG or PNG by OUTPUT's extension, or to
 // standard output.
+#if VIERECK_PAGE_PNG
 #include <cairo.h>
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#endif
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,13 +36,24 @@ constexpr int kPageWithWarnings = 4;  // page written, but parts of the stream w
 // A plot of viereck is a few kilobytes; this only keeps a wrong file from filling memory.
 constexpr size_t kLargestStream = size_t{256} << 20;
 
+#if VIERECK_PAGE_PNG
 const char kUsageText[] =
     "usage: viereck-plot [--dpi N] [--format F] INPUT OUTPUT\n"
     "  INPUT       a plot stream (HP-GL/2 inside PCL 5), or - for standard input\n"
     "  OUTPUT      the A4 page: NAME.pdf, NAME.svg or NAME.png, or - for standard output\n"
     "  --dpi N     resolution of a PNG page, 50 to 600 (default 254, 100 pixels per cm)\n"
     "  --format F  pdf, svg or png, whatever OUTPUT's name (default for -: pdf)\n"
-    "  --version   the program's version\n";
+    "  --version   the program's version\n"
+    "Print the page at 100 % (no \"fit to page\"): its check line then measures 10 cm.\n";
+#else
+const char kUsageText[] =
+    "usage: viereck-plot [--format F] INPUT OUTPUT\n"
+    "  INPUT       a plot stream (HP-GL/2 inside PCL 5), or - for standard input\n"
+    "  OUTPUT      the A4 page: NAME.pdf or NAME.svg, or - for standard output\n"
+    "  --format F  pdf or svg, whatever OUTPUT's name (default for -: pdf)\n"
+    "  --version   the program's version\n"
+    "Print the page at 100 % (no \"fit to page\"): its check line then measures 10 cm.\n";
+#endif
 
 int Usage(const char* message) {
   if (message) std::fprintf(stderr, "viereck-plot: %s\n", message);
@@ -177,6 +190,8 @@ int Run(int argc, char** argv) {
   const bool to_stdout = output == "-";
   if (!format) format = to_stdout ? viereck::plot::PageFormat::Pdf : viereck::plot::PageFormatOf(output);
   if (!format) return Usage((output + ": the page is written as .pdf, .svg or .png").c_str());
+  if (!viereck::plot::CanWrite(*format))
+    return Usage("this viereck-plot writes PDF and SVG pages; PNG needs a build with cairo (libcairo2-dev)");
   if (to_stdout && isatty(1)) return Usage("standard output is a terminal: name a page file or pipe the page on");
 
   const std::string shown = input == "-" ? "standard input" : input;
@@ -236,9 +251,11 @@ int main(int argc, char** argv) {
     std::fputs("viereck-plot: out of memory; no page written\n", stderr);
     code = kPageNotWritten;
   }
+#if VIERECK_PAGE_PNG
   // One page per run: the font caches of cairo and fontconfig go with it, so that a
   // leak checker sees only what the program itself leaves.
   cairo_debug_reset_static_data();
   FcFini();
+#endif
   return code;
 }
