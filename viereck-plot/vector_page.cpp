@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,16 @@ class Buffered {
 
 void Num(std::string& out, double v, int decimals = 3) { AppendNumber(out, v, decimals); }
 
+// Numbers parted by blanks.
+void Nums(std::string& out, std::initializer_list<double> values, int decimals = 3) {
+  bool first = true;
+  for (double v : values) {
+    if (!first) out += ' ';
+    first = false;
+    AppendNumber(out, v, decimals);
+  }
+}
+
 // A unit is a plotter unit or a millimetre; three places are 25 nm at most. A transform
 // carries the points per unit, which need more.
 constexpr int kMatrixPlaces = 8;
@@ -85,9 +96,7 @@ class PdfCanvas final : public PageCanvas {
     t += "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n";
     Object(3);
     t += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-    Num(t, width_);
-    t += ' ';
-    Num(t, height_);
+    Nums(t, {width_, height_});
     t += "] /Resources << /Font << /F1 4 0 R >> >> /Contents 6 0 R >>\nendobj\n";
     Object(4);
     t += "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>\nendobj\n";
@@ -107,13 +116,7 @@ class PdfCanvas final : public PageCanvas {
     if (in_transform_) t += "Q\n";
     in_transform_ = false;
     stroke_set_ = fill_set_ = false;
-    Num(t, x);
-    t += ' ';
-    Num(t, y);
-    t += ' ';
-    Num(t, w);
-    t += ' ';
-    Num(t, h);
+    Nums(t, {x, y, w, h});
     t += " re W n\n";
   }
 
@@ -121,11 +124,8 @@ class PdfCanvas final : public PageCanvas {
     std::string& t = out_.Text;
     if (in_transform_) t += "Q\n";
     t += "q ";
-    for (double v : {m.XX, m.YX, m.XY, m.YY, m.X0, m.Y0}) {
-      Num(t, v, kMatrixPlaces);
-      t += ' ';
-    }
-    t += "cm\n";
+    Nums(t, {m.XX, m.YX, m.XY, m.YY, m.X0, m.Y0}, kMatrixPlaces);
+    t += " cm\n";
     in_transform_ = true;
     stroke_set_ = fill_set_ = false;  // Q took them back
   }
@@ -160,9 +160,7 @@ class PdfCanvas final : public PageCanvas {
       t += " d\n";
     }
     for (uint32_t i = 0; i < count; ++i) {
-      Num(t, static_cast<double>(p[i].X));
-      t += ' ';
-      Num(t, static_cast<double>(p[i].Y));
+      Nums(t, {static_cast<double>(p[i].X), static_cast<double>(p[i].Y)});
       t += i == 0 ? " m" : " l";
       t += (i % 8 == 7 || i + 1 == count) ? '\n' : ' ';
       out_.Maybe();
@@ -179,13 +177,9 @@ class PdfCanvas final : public PageCanvas {
       fill_set_ = true;
     }
     t += "BT /F1 1 Tf ";
-    Num(t, advance / kCourierAdvance, 4);
-    t += " 0 0 ";
-    Num(t, cap / kCourierCap, 4);
+    Nums(t, {advance / kCourierAdvance, 0, 0, cap / kCourierCap}, 4);
     t += ' ';
-    Num(t, x);
-    t += ' ';
-    Num(t, y);
+    Nums(t, {x, y});
     t += " Tm (";
     for (char c : text) {
       const auto b = static_cast<unsigned char>(c);
@@ -231,14 +225,7 @@ class PdfCanvas final : public PageCanvas {
     offsets_.push_back(out_.Offset());
     out_.Text += std::to_string(number) + " 0 obj\n";
   }
-  void Color(PenColor c) {
-    std::string& t = out_.Text;
-    Num(t, c.R / 255.0, 4);
-    t += ' ';
-    Num(t, c.G / 255.0, 4);
-    t += ' ';
-    Num(t, c.B / 255.0, 4);
-  }
+  void Color(PenColor c) { Nums(out_.Text, {c.R / 255.0, c.G / 255.0, c.B / 255.0}, 4); }
 
   Buffered out_;
   double width_, height_;
@@ -265,9 +252,7 @@ class SvgCanvas final : public PageCanvas {
     t += "mm\" height=\"";
     Num(t, height_ * 25.4 / 72);
     t += "mm\" viewBox=\"0 0 ";
-    Num(t, width_);
-    t += ' ';
-    Num(t, height_);
+    Nums(t, {width_, height_});
     t += "\">\n<title>viereck plot</title>\n<rect width=\"";
     Num(t, width_);
     t += "\" height=\"";
@@ -296,12 +281,7 @@ class SvgCanvas final : public PageCanvas {
     std::string& t = out_.Text;
     if (in_transform_) t += "</g>\n";
     t += "<g transform=\"matrix(";
-    bool first = true;
-    for (double v : {m.XX, m.YX, m.XY, m.YY, m.X0, m.Y0}) {
-      if (!first) t += ' ';
-      first = false;
-      Num(t, v, kMatrixPlaces);
-    }
+    Nums(t, {m.XX, m.YX, m.XY, m.YY, m.X0, m.Y0}, kMatrixPlaces);
     t += ")\">\n";
     in_transform_ = true;
   }
@@ -331,9 +311,7 @@ class SvgCanvas final : public PageCanvas {
     t += "<path d=\"";
     for (uint32_t i = 0; i < count; ++i) {
       t += i == 0 ? "M" : (i % 8 == 0 ? "\nL" : " L");
-      Num(t, static_cast<double>(p[i].X));
-      t += ' ';
-      Num(t, static_cast<double>(p[i].Y));
+      Nums(t, {static_cast<double>(p[i].X), static_cast<double>(p[i].Y)});
       out_.Maybe();
     }
     t += '"';
@@ -352,9 +330,7 @@ class SvgCanvas final : public PageCanvas {
     t += "<text xml:space=\"preserve\" transform=\"matrix(";
     Num(t, advance / (kDejaVuAdvance * size), 4);
     t += " 0 0 -1 ";
-    Num(t, x);
-    t += ' ';
-    Num(t, y);
+    Nums(t, {x, y});
     t += ")\" font-size=\"";
     Num(t, size);
     t += "\" fill=\"";

@@ -8,6 +8,7 @@
 # pattern and the pens print in the colours of the table.
 set -u
 bin=$1
+tools=$(cd "$(dirname "$0")/../tools" && pwd)
 build=$(cd "$(dirname "$bin")/.." && pwd)
 plot=$build/viereck-plot/viereck-plot
 [ -x "$plot" ] || { echo "viereck-plot not built (no cairo)"; exit 77; }
@@ -44,10 +45,28 @@ for o in turned upright; do
 done
 [ $fail -eq 0 ] || exit 1
 
-python3 - "$work" "$formats" <<'PY' || fail=1
+# Labels with what PDF strings and XML must escape, and Latin-1: each reader gets the
+# text back as it was written.
+printf '\033E\033%%0BIN;SP1;PU1000,1000;LB(Klammer) \\ <&> "\334bung"\003;\033E' >labels.plt
+for f in pdf svg; do
+  timeout 20 "$plot" labels.plt labels.$f || { echo "FAIL: labels.$f"; fail=1; }
+done
+want='(Klammer) \ <&> "Übung"'
+pdftotext labels.pdf - | grep -qxF "$want" || { echo "FAIL: the PDF's labels: $(pdftotext labels.pdf - | head -3)"; fail=1; }
+python3 - "$want" <<'PY' || { echo "FAIL: the SVG's labels: $(grep '<text' labels.svg | tail -2)"; fail=1; }
+import sys, xml.etree.ElementTree as tree
+texts = [e.text for e in tree.parse("labels.svg").iter("{http://www.w3.org/2000/svg}text")]
+sys.exit(0 if sys.argv[1] in texts else 1)
+PY
+rsvg-convert labels.svg >/dev/null || { echo "FAIL: rsvg-convert takes no labels.svg"; fail=1; }
+[ $fail -eq 0 ] || exit 1
+
+python3 - "$work" "$formats" "$tools" <<'PY' || fail=1
 import math, os, re, subprocess, sys
 
 work = sys.argv[1]
+sys.path.insert(0, sys.argv[3])
+from page_frame import netpbm as ppm
 with_png = "png" in sys.argv[2].split()
 ok = True
 def check(condition, message):
@@ -59,20 +78,6 @@ def check(condition, message):
 
 def run(*command):
     return subprocess.run(command, check=True, capture_output=True).stdout
-
-def ppm(data):
-    """Width, height and RGB bytes of a binary PPM."""
-    parts, pos = [], 0
-    while len(parts) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        parts.append(data[pos:end])
-        pos = end
-    assert parts[0] == b"P6" and parts[3] == b"255"
-    return int(parts[1]), int(parts[2]), data[pos + 1:]
 
 class Picture:
     def __init__(self, data, dpi):
