@@ -1,5 +1,6 @@
-// The page's print in headless Chromium: the button "Drucken (Originalgröße)" makes the
-// plotter's page from the plotting program's stream run in the page, and the print
+// The page's print in headless Chromium: Ctrl-P, and the button "Drucken
+// (Originalgröße)" after a reload, make the plotter's page from the plotting program's
+// stream run in the page and print it (no key reaches the program), and the print
 // (printToPDF with the page's CSS page size) is then one A4 landscape sheet holding it,
 // written to OUTPUT.pdf for the shell to measure; the downloads are the page writer's
 // own SVG and PDF, written to OUTPUT.svg and OUTPUT-download.pdf.
@@ -24,12 +25,23 @@ async function main() {
     await browser.send('Page.enable');
     await browser.send('Runtime.enable');
     await browser.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false });
+    // window.print() shows no dialog headless: it is marked instead.
+    const markPrint = "window.print = () => { document.documentElement.dataset.gedruckt = 'ja'; }";
+    await browser.navigate(url);
+    await browser.until("document.documentElement.dataset.lauf === 'bild'", 'the picture');
+    await browser.evaluate(markPrint);
+    const ctrl = { key: 'p', code: 'KeyP', windowsVirtualKeyCode: 80, modifiers: 2 };
+    await browser.send('Input.dispatchKeyEvent', { type: 'keyDown', ...ctrl });
+    await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', ...ctrl });
+    await browser.until("document.documentElement.dataset.gedruckt === 'ja'", 'the print after Ctrl-P', 60000);
+    const after = await browser.evaluate('document.documentElement.dataset.lauf');
+    if (after !== 'bild') throw new Error(`Ctrl-P reached the program: the page is at '${after}'`);
+
     await browser.navigate(url);
     await browser.until("document.getElementById('drucken') !== null", 'the print button');
     const label = await browser.evaluate("document.getElementById('drucken').textContent");
     if (label !== 'Drucken (Originalgröße)') throw new Error(`the button says ${label}`);
-    // window.print() does nothing headless; the click makes the page.
-    await browser.evaluate("window.print = () => { document.documentElement.dataset.gedruckt = 'ja'; }");
+    await browser.evaluate(markPrint);
     await browser.evaluate("document.getElementById('drucken').click()");
     await browser.until("document.documentElement.dataset.gedruckt === 'ja'", 'the print after the click', 60000);
     const { data } = await browser.send('Page.printToPDF', { preferCSSPageSize: true, printBackground: true });
