@@ -11,7 +11,9 @@ namespace viereck::plot {
 void AppendNumber(std::string& out, double v, int decimals) {
   double scale = 1;
   for (int i = 0; i < decimals; ++i) scale *= 10;
+  // Nothing on a page lies beyond 10^9 of its units; a larger value would not round.
   if (!std::isfinite(v)) v = 0;
+  v = std::fmax(-1e9, std::fmin(1e9, v));
   const long long scaled = std::llround(v * scale);
   unsigned long long magnitude =
       scaled < 0 ? 0ULL - static_cast<unsigned long long>(scaled) : static_cast<unsigned long long>(scaled);
