@@ -8,9 +8,10 @@
 # raw and Ctrl-C typed there as Ctrl-Break, and the window shows the exact picture at a
 # whole scale and ends with a key or Alt-F4, Ctrl-C in it being Ctrl-Break.
 # BIN: the folder of viereck.exe and viereck-plotfile.exe; GOLDEN: tests/golden;
-# PICTURE: a PNG of the picture as the Linux build makes it.
+# PICTURE: a PNG of the picture as the Linux build makes it; HOLD_FILE, where given, the
+# program that holds a file open as a picture viewer does.
 set -u
-bin=$(cd "$1" && pwd) golden=$2 picture=$3
+bin=$(cd "$1" && pwd) golden=$2 picture=$3 hold_file=${4:-}
 wine=${VIERECK_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 [ -x "$wine" ] || { echo "SKIP: no wine64"; exit 77; }
 for tool in compare convert; do command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }; done
@@ -127,6 +128,27 @@ VIERECK_GRAPHICS=png:$work/pictures/p.png run "$viereck" </dev/null >/dev/null 2
 inode=$(stat -c %i "$work/pictures/p.png")
 VIERECK_GRAPHICS=png:$work/pictures/p.png run "$viereck" </dev/null >/dev/null 2>&1
 [ "$(stat -c %i "$work/pictures/p.png")" = "$inode" ] || say "a PNG of the same bytes replaced the old file"
+# An old picture held open by a viewer (others may write it, not rename over it): the
+# rename is refused, and the new picture is written into the old file, in place.
+if [ -n "$hold_file" ]; then
+  printf 'old picture' >"$work/pictures/p.png"
+  mkfifo "$work/hold-keep"
+  "$wine" "$hold_file" "$work/pictures/p.png" <"$work/hold-keep" >"$work/held" 2>/dev/null &
+  pids+=("$!")
+  exec 9>"$work/hold-keep"
+  for _ in $(seq 400); do
+    grep -q held "$work/held" 2>/dev/null && break
+    sleep 0.05
+  done
+  grep -q held "$work/held" || say "hold_file did not hold the old picture"
+  inode=$(stat -c %i "$work/pictures/p.png")
+  VIERECK_GRAPHICS=png:$work/pictures/p.png run "$viereck" </dev/null >/dev/null 2>"$work/held-err"
+  [ "$(compare -metric AE "$work/pictures/p.png" "$picture" null: 2>&1)" = 0 ] ||
+    say "a held old picture: not replaced ($(cat "$work/held-err"))"
+  [ "$(stat -c %i "$work/pictures/p.png")" = "$inode" ] || say "a held old picture was renamed over, not written in place"
+  [ "$(ls -A "$work/pictures")" = p.png ] || say "beside a held PNG: $(ls -A "$work/pictures" | tr '\n' ' ')"
+  exec 9>&-
+fi
 printf 'old picture' >"$work/pictures/p.png"
 mkfifo "$work/png-keys"
 VIERECK_GRAPHICS=png:$work/pictures/p.png run "$viereck" <"$work/png-keys" >"$work/out" 2>/dev/null &
