@@ -106,12 +106,16 @@
 
   const printPage = () => prepare().then(() => window.print(), failed);
   printButton.addEventListener('click', () => { printButton.blur(); printPage(); });
-  const download = (format, type) => () => prepare().then((made) => {
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([made[format]], { type }));
-    link.download = `viereck-seite.${format}`;
-    link.click();
-  }, failed);
+  // The buttons give the keys back to the program: no button keeps the focus.
+  const download = (format, type) => (event) => {
+    event.currentTarget.blur();
+    prepare().then((made) => {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([made[format]], { type }));
+      link.download = `viereck-seite.${format}`;
+      link.click();
+    }, failed);
+  };
   svgButton.addEventListener('click', download('svg', 'image/svg+xml'));
   pdfButton.addEventListener('click', download('pdf', 'application/pdf'));
   // Ctrl-P prints the plotter's page, never the screen, and is no key of the program's.

@@ -2,8 +2,9 @@
 // (Originalgröße)" after a reload, make the plotter's page from the plotting program's
 // stream run in the page and print it (no key reaches the program), and the print
 // (printToPDF with the page's CSS page size) is then one A4 landscape sheet holding it,
-// written to OUTPUT.pdf for the shell to measure; the downloads are the page writer's
-// own SVG and PDF, written to OUTPUT.svg and OUTPUT-download.pdf.
+// written to OUTPUT.pdf for the shell to measure; the buttons "Seite als SVG" and "Seite
+// als PDF" download the page writer's own SVG and PDF, copied to OUTPUT.svg and
+// OUTPUT-download.pdf, and leave the focus.
 //   node print_test.js WEB_FOLDER OUTPUT
 'use strict';
 const fs = require('fs');
@@ -11,6 +12,14 @@ const path = require('path');
 const { Browser, serveInRange } = require('./chromium');
 
 const [folder, output] = process.argv.slice(2);
+
+// A click of the mouse on the element, as a user's: it takes the focus first.
+async function click(browser, id) {
+  const { x, y } = await browser.evaluate(`(() => { const r = document.getElementById('${id}').getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+  for (const type of ['mousePressed', 'mouseReleased'])
+    await browser.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+}
 
 async function main() {
   const server = await serveInRange(path.resolve(folder));
@@ -42,15 +51,27 @@ async function main() {
     const label = await browser.evaluate("document.getElementById('drucken').textContent");
     if (label !== 'Drucken (Originalgröße)') throw new Error(`the button says ${label}`);
     await browser.evaluate(markPrint);
-    await browser.evaluate("document.getElementById('drucken').click()");
+    await click(browser, 'drucken');
     await browser.until("document.documentElement.dataset.gedruckt === 'ja'", 'the print after the click', 60000);
     const { data } = await browser.send('Page.printToPDF', { preferCSSPageSize: true, printBackground: true });
     fs.writeFileSync(`${output}.pdf`, Buffer.from(data, 'base64'));
-    // The downloads are the page writer's bytes, read back as the page has them.
-    const page = await browser.evaluate(`window.viereckDruckseite().then((made) =>
-      ({ svg: new TextDecoder().decode(made.svg), pdf: Array.from(made.pdf) }))`);
-    fs.writeFileSync(`${output}.svg`, page.svg);
-    fs.writeFileSync(`${output}-download.pdf`, Buffer.from(page.pdf));
+    // The downloads, as the browser saves them after a click on each button.
+    const downloads = fs.mkdtempSync(`${output}-downloads-`);
+    await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads }, true);
+    for (const [id, name, copy] of [['seite-svg', 'viereck-seite.svg', `${output}.svg`],
+      ['seite-pdf', 'viereck-seite.pdf', `${output}-download.pdf`]]) {
+      await click(browser, id);
+      const file = path.join(downloads, name);
+      for (const end = Date.now() + 20000; !fs.existsSync(file);) {
+        if (Date.now() > end) throw new Error(`no download ${name}`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      await new Promise((resolve) => setTimeout(resolve, 300));  // the file complete
+      fs.copyFileSync(file, copy);
+      const focus = await browser.evaluate('document.activeElement.id');
+      if (focus === id) throw new Error(`the button ${id} keeps the focus`);
+    }
+    fs.rmSync(downloads, { recursive: true, force: true });
     if (errors.length) throw new Error(`script errors: ${errors.join('; ')}`);
   } catch (error) {
     console.log(`FAIL: print: ${error.message}`);
