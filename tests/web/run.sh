@@ -5,6 +5,8 @@
 #
 #   tests/web/run.sh BUILD_WEB NATIVE_BUILD [SCREENSHOT_FOLDER]
 #
+# SCREENSHOT_FOLDER gets the page's screenshots and web-print.png, the print.
+#
 # NATIVE_BUILD's viereck draws the reference picture through its png: driver.
 set -u
 web=$(realpath "$1") native=$(realpath "$2") shots=${3:-}
@@ -78,6 +80,9 @@ if timeout 300 node "$here/print_test.js" "$web/web" "$out/print"; then
   [ $((frame_w - 2716)) -le 8 ] && [ $((2716 - frame_w)) -le 8 ] && [ $((frame_h - 1978)) -le 8 ] &&
     [ $((1978 - frame_h)) -le 8 ] || { echo "FAIL: the printed frame is ${frame_w}x$frame_h pixels, want 2716x1978"; fail=1; }
   echo "the print: $pages page, ${width}x$height pixels at 254 dpi, the frame ${frame_w}x$frame_h"
+  # The printed sheet as a picture for the README, at 100 dpi.
+  [ -z "$shots" ] || pdftoppm -r 100 -png -singlefile "$out/print.pdf" "$shots/web-print" ||
+    { echo "FAIL: no picture of the print"; fail=1; }
   same "$out/print-download.pdf" "$out/seite.pdf" "the page's PDF download"
   same "$out/print.svg" "$out/seite.svg" "the page's SVG download"
 else
