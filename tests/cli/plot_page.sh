@@ -5,9 +5,10 @@
 # no PNG). On every page the frame of the world window and side AB measure what they
 # measure on the plotter's sheet (0.025 mm per plotter unit), the check line in the
 # margin 10 cm, the caption's capitals 2 mm; the diagonal is dashed in its 2.0 mm
-# pattern and the pens print in the colours of the table.
+# pattern and the pens print in the colours of the table. The golden stream gives the
+# golden PDF and SVG pages (tests/golden/page.pdf, page.svg) byte for byte.
 set -u
-bin=$1
+bin=$1 golden=$(realpath "$2")
 tools=$(cd "$(dirname "$0")/../tools" && pwd)
 build=$(cd "$(dirname "$bin")/.." && pwd)
 plot=$build/viereck-plot/viereck-plot
@@ -42,6 +43,12 @@ for o in turned upright; do
     timeout 20 "$plot" --format png $o.plt - | cat >$o-stdout.png
     cmp -s $o-stdout.png $o.png || { echo "FAIL: $o: the PNG page on standard output differs"; fail=1; }
   esac
+done
+# The golden stream's page is the golden PDF and SVG, byte for byte: the page writer's
+# own, the same on every platform.
+for f in pdf svg; do
+  timeout 20 "$plot" "$golden/run.hpgl" golden.$f && cmp -s golden.$f "$golden/page.$f" ||
+    { echo "FAIL: the golden stream's $f page differs from tests/golden/page.$f"; cmp golden.$f "$golden/page.$f"; fail=1; }
 done
 [ $fail -eq 0 ] || exit 1
 

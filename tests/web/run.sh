@@ -54,15 +54,12 @@ timeout 120 node "$web/tests/viereck-arithmetic-fault.js" 0 >"$out/fault" 2>&1
 check "a division by zero: exit code" "$?" 200
 check "a division by zero" "$(cat "$out/fault")" $'Runtime error 200 at an arithmetic check.\r'
 
-# The page's page writer: the golden stream gives viereck-plot's own PDF and SVG, byte for
-# byte; a stream it cannot draw gives no page.
+# The page's page writer: the golden stream gives the golden PDF and SVG pages, byte for
+# byte, as viereck-plot writes them; a stream it cannot draw gives no page.
 for f in pdf svg; do
   timeout 60 node "$here/page_writer.js" "$web/web/viereck-seite.wasm" "$golden/run.hpgl" $f "$out/seite.$f"
   check "the page writer in wasm, $f: exit code" "$?" 0
-  if [ -x "$native/viereck-plot/viereck-plot" ]; then
-    "$native/viereck-plot/viereck-plot" "$golden/run.hpgl" "$out/native.$f"
-    same "$out/seite.$f" "$out/native.$f" "the page writer's $f in wasm"
-  fi
+  same "$out/seite.$f" "$golden/page.$f" "the page writer's $f in wasm"
 done
 printf '\033E\033%%0BIN;PA1.2.3,4;\033E' >"$out/bad.plt"
 timeout 60 node "$here/page_writer.js" "$web/web/viereck-seite.wasm" "$out/bad.plt" pdf "$out/bad.pdf" 2>/dev/null

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# viereck-plot.exe under wine, as the zip has it: the golden stream becomes a PDF page
-# that qpdf takes, one A4 sheet turned whose frame, rendered by pdftoppm at 254 dpi,
+# viereck-plot.exe under wine, as the zip has it: the golden stream becomes the golden
+# PDF page (and SVG), byte for byte, that qpdf takes, one A4 sheet turned whose frame, rendered by pdftoppm at 254 dpi,
 # measures 27.16 by 19.78 cm (2716 by 1978 pixels, give or take 8), with the check text;
 # the same page on standard output; a PNG, which needs cairo, is refused (exit 2).
 # BIN: the folder of viereck-plot.exe; GOLDEN: tests/golden.
@@ -23,6 +23,7 @@ run() { timeout 120 "$wine" "$bin/viereck-plot.exe" "$@"; }
 run viereck.plt seite.pdf 2>err.txt
 code=$?
 [ "$code" -eq 0 ] && [ ! -s err.txt ] || say "viereck-plot.exe viereck.plt seite.pdf: exit $code: $(cat err.txt)"
+cmp -s seite.pdf "$golden/page.pdf" || say "the page differs from tests/golden/page.pdf"
 qpdf --check seite.pdf >/dev/null 2>&1 || say "qpdf --check: $(qpdf --check seite.pdf 2>&1 | tail -2)"
 read -r pages width height frame_w frame_h < <(python3 "$here/../tools/page_frame.py" seite.pdf)
 [ "$pages" = 1 ] && [ "$width" -gt "$height" ] || say "the page: $pages pages, ${width}x$height pixels"
@@ -33,6 +34,7 @@ pdftotext seite.pdf - | grep -q "AB = 21.12 cm" || say "no check text AB = 21.12
 run viereck.plt - >stdout.pdf 2>/dev/null
 cmp -s stdout.pdf seite.pdf || say "the page on standard output differs"
 run viereck.plt seite.svg 2>/dev/null || say "no SVG page"
+cmp -s seite.svg "$golden/page.svg" || say "the SVG page differs from tests/golden/page.svg"
 grep -q '>AB = 21.12 cm</text>' seite.svg || say "the SVG page has no check text"
 run viereck.plt seite.png 2>err.txt
 code=$?
