@@ -2,7 +2,8 @@
 // program runs once, hidden, in memory (its file name typed, a key and Enter given), and
 // its stream goes through the page writer (viereck-seite.wasm), the same one as
 // viereck-plot's. The print shows only that page, one A4 sheet turned, at 100 %
-// (print.css). Loaded on first use: the page's own load stays as it was.
+// (print.css). Both programs load on first use (through index.html's loader, from the
+// server or from the single file): the page's own load stays as it was.
 'use strict';
 (() => {
   const $ = (id) => document.getElementById(id);
@@ -16,18 +17,9 @@
   const pdfButton = button('Seite als PDF', 'seite-pdf');
   $('steuerung').append(printButton, svgButton, pdfButton);
 
-  const script = (name, exportName) => new Promise((resolve, reject) => {
-    if (window[exportName]) return resolve(window[exportName]);
-    const element = document.createElement('script');
-    element.src = `${name}.js`;
-    element.onload = () => resolve(window[exportName]);
-    element.onerror = () => reject(new Error(`${name}.js fehlt`));
-    document.head.append(element);
-  });
-
   // The plotting program's stream: its file in the run's memory file system.
   const plotStream = async () => {
-    const factory = await script('viereck-plotfile', 'startViereckPlotfile');
+    const [factory, compiled] = await window.viereckProgram('viereck-plotfile');
     const typed = ['viereck.plt\r\n', ' ', '\r\n'].map((text) => new TextEncoder().encode(text));
     let given = 1;
     const queue = [...typed[0]];
@@ -56,6 +48,10 @@
           else reject(new Error(`der Plot ist nicht entstanden (Exit-Code ${code})`));
         },
         onAbort: (what) => reject(new Error(String(what))),
+        instantiateWasm: (imports, receive) => {
+          WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+          return {};
+        },
       };
       factory(module).catch((error) => { if (!error || error.name !== 'ExitStatus') reject(error); });
     });
@@ -65,12 +61,8 @@
   // refuses ends the instance).
   let writer = null;
   const pageOf = async (stream, format) => {
-    if (!writer) {
-      writer = fetch('viereck-seite.wasm').then((response) => {
-        if (!response.ok) throw new Error(`viereck-seite.wasm: ${response.status}`);
-        return response.arrayBuffer();
-      }).then((bytes) => WebAssembly.compile(bytes));
-    }
+    // From the server, or from the single file that holds it (index.html's loader).
+    if (!writer) writer = window.viereckWasm('viereck-seite').catch((error) => { writer = null; throw error; });
     const instance = await WebAssembly.instantiate(await writer, {
       env: { emscripten_notify_memory_growth: () => {} },
       wasi_snapshot_preview1: { proc_exit: (code) => { throw new Error(`Seite: Abbruch ${code}`); } },

@@ -44,6 +44,11 @@ int FaultCode(int si_code) {
 
 }  // namespace
 
+#if defined(__EMSCRIPTEN__)
+// WebAssembly has no symbol table to ask and no return addresses to look up: the place
+// stays a number, and the demangler (a third of the code) is not linked in.
+void DescribePlace(void* address, char* out, std::size_t size) { std::snprintf(out, size, "%p", address); }
+#else
 // The executable exports its symbols: a place is named as function+offset.
 void DescribePlace(void* address, char* out, std::size_t size) {
   Dl_info info{};
@@ -67,6 +72,7 @@ void DescribePlace(void* address, char* out, std::size_t size) {
   }
   std::snprintf(out, size, "%p", address);
 }
+#endif
 
 namespace {
 

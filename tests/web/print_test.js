@@ -5,13 +5,14 @@
 // written to OUTPUT.pdf for the shell to measure; the buttons "Seite als SVG" and "Seite
 // als PDF" download the page writer's own SVG and PDF, copied to OUTPUT.svg and
 // OUTPUT-download.pdf, and leave the focus.
-//   node print_test.js WEB_FOLDER OUTPUT
+//   node print_test.js WEB_FOLDER OUTPUT [single]
+// With "single", the same from the single file viereck.html opened from disk.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const { Browser, serveInRange } = require('./chromium');
 
-const [folder, output] = process.argv.slice(2);
+const [folder, output, single] = process.argv.slice(2);
 
 // A click of the mouse on the element, as a user's: it takes the focus first.
 async function click(browser, id) {
@@ -23,7 +24,8 @@ async function click(browser, id) {
 
 async function main() {
   const server = await serveInRange(path.resolve(folder));
-  const url = `http://127.0.0.1:${server.address().port}/`;
+  const url = single === 'single' ? `file://${path.resolve(folder, 'viereck.html')}`
+    : `http://127.0.0.1:${server.address().port}/`;
   const browser = await Browser.launch(process.env.CHROMIUM || 'chromium');
   const errors = [];
   browser.on((method, params) => {
