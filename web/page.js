@@ -386,6 +386,42 @@
     canvas.toBlob((blob) => offer(blob, 'viereck.png', '').click(), 'image/png');
   });
 
+  // The form "Eigenes Viereck": its eight fields are the run's --corners, prefilled with
+  // the program's own corners or those of the address (index.html?ecken=AX,AY,...,DY, a
+  // link a teacher hands a class). "Zeichnen" writes the address and starts a run; the
+  // program's refusal (exit status 64) shows beside the fields.
+  const cornerForm = (() => {
+    const form = $('ecken');
+    const fields = ['ax', 'ay', 'bx', 'by', 'cx', 'cy', 'dx', 'dy'].map((name) => $(`ecke-${name}`));
+    const message = $('eckenmeldung');
+    const given = new URLSearchParams(window.location.search).get('ecken');
+    // The address's own text goes to the program as it is, so that a wrong count is its
+    // refusal too; the form's fields hold its first eight numbers.
+    let list = given;
+    if (given !== null) given.split(',').slice(0, 8).forEach((text, i) => { fields[i].value = text; });
+    let errors = [];
+    const decoder = new TextDecoder();
+    return {
+      arguments: () => (list === null ? [] : [`--corners=${list}`]),
+      started() {
+        errors = [];
+        message.textContent = '';
+      },
+      stderr(byte) { errors.push(byte); },
+      ended(code) {
+        if (code === 64) message.textContent = decoder.decode(new Uint8Array(errors)).trim();
+      },
+      onSubmit(run) {
+        form.addEventListener('submit', (event) => {
+          event.preventDefault();
+          list = fields.map((field) => field.value).join(',');
+          window.history.replaceState(null, '', `?ecken=${encodeURIComponent(list).replace(/%2C/g, ',')}`);
+          run();
+        });
+      },
+    };
+  })();
+
   let run = null;
   const showPlot = (thisRun) => {
     const files = thisRun.module.viereckFiles ? thisRun.module.viereckFiles() : [];
@@ -462,12 +498,14 @@
     }
     if (!current()) return;
     setState('laden', 'Das Programm läuft …');
+    cornerForm.started();
     const failed = (error) => {
       if (!isExit(error) && current()) {
         stop(thisRun, String(error), `Das Programm konnte nicht starten: ${error.message || error}`);
       }
     };
     thisRun.module = {
+      arguments: cornerForm.arguments(),
       viereckCanvas: {
         open: () => current() && screen.open(),
         present: (rgba, width, height) => current() && screen.present(rgba, width, height),
@@ -478,10 +516,18 @@
       viereckEnvironment: {},
       stdin: () => thisRun.keys.next(),
       stdout: (byte) => current() && terminal.write(byte),
-      stderr: (byte) => current() && terminal.write(byte),
+      stderr: (byte) => {
+        if (!current()) return;
+        cornerForm.stderr(byte);
+        terminal.write(byte);
+      },
       print: () => {},
       printErr: () => {},
-      onExit: (code) => { if (run === thisRun) finish(thisRun, code); },
+      onExit: (code) => {
+        if (run !== thisRun) return;
+        cornerForm.ended(code);
+        finish(thisRun, code);
+      },
       onAbort: (what) => { if (current()) stop(thisRun, `Abbruch: ${what}`, 'Das Programm ist stehen geblieben.'); },
       instantiateWasm: (imports, receive) => {
         WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled), failed);
@@ -496,6 +542,7 @@
   };
   againButton.addEventListener('click', start);
   plotterSwitch.addEventListener('change', start);
+  cornerForm.onSubmit(start);
 
   start();
 })();

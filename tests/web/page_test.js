@@ -5,11 +5,14 @@
 // 125 % and 150 %, the keys after a click, Tab, F5 and AltGr, text from insertText, an
 // input method and paste, the plot stream in the pane, Esc then a new run at once, the
 // texts for screen readers, a wasm that cannot start, viereck.html from disk, a reload
-// with the server gone; and not one script error, nor a request elsewhere, on the way.
+// with the server gone; the teacher's own corners from the address and from the form;
+// and not one script error, nor a request elsewhere, on the way.
 //
 //   node page_test.js PAGE_FOLDER GOLDEN_FOLDER PICTURE.png [SCREENSHOT_FOLDER]
 //
-// PICTURE.png is the png: driver's picture of a native run. With SCREENSHOT_FOLDER the
+// PICTURE.png is the png: driver's picture of a native run, VIERECK_CORNERS_REPORT (in
+// the environment) a native run's report for the corners 0,0,40.5,1.2,35,30.25,-3,20.
+// With SCREENSHOT_FOLDER the
 // page is also saved as web-page.png (1280 by 900) and web-phone.png (390 by 844, after
 // the tap), as in docs/.
 'use strict';
@@ -82,11 +85,11 @@ async function checkPicture(browser, name) {
   return shot;
 }
 
-async function checkReport(browser, name) {
+async function checkReport(browser, name, want = report) {
   const lines = (await paneText(browser)).split('\n');
   const got = lines.slice(0, 24);
   for (let i = 0; i < 24; i += 1) {
-    if (got[i] !== report[i]) return fail(`${name}: report line ${i + 1} is ${JSON.stringify(got[i])}, want ${JSON.stringify(report[i])}`);
+    if (got[i] !== want[i]) return fail(`${name}: report line ${i + 1} is ${JSON.stringify(got[i])}, want ${JSON.stringify(want[i])}`);
   }
 }
 
@@ -455,6 +458,38 @@ async function main() {
       await checkPicture(browser, 'offline');
       await browser.evaluate("document.getElementById('plotter').click()");
       await awaitState(browser, 'bericht');
+    });
+    await step('own corners', async () => {
+      const corners = '0,0,40.5,1.2,35,30.25,-3,20';
+      const own = fs.readFileSync(process.env.VIERECK_CORNERS_REPORT, 'latin1').split('\r\n').slice(0, 24);
+      await open(browser, `${url}index.html?ecken=${corners}`, 1280, 900, false);
+      await awaitState(browser, 'bild');
+      const fields = await browser.evaluate("Array.from(document.querySelectorAll('#ecken input'), (f) => f.value).join(',')");
+      if (fields !== corners) fail(`own corners: the form holds ${fields}`);
+      await key(browser, 'x', 'x');
+      await awaitState(browser, 'bericht');
+      await checkReport(browser, 'own corners', own);
+      await key(browser, 'Enter', '\r');
+      await awaitState(browser, 'ende');
+      // "nan" in the form: the program's refusal beside the fields, the address written.
+      await browser.evaluate("document.getElementById('ecke-dx').value = 'nan'");
+      await browser.evaluate("document.getElementById('zeichnen').click()");
+      await awaitState(browser, 'halt');
+      const said = await browser.evaluate("document.getElementById('eckenmeldung').textContent");
+      const want = 'viereck: --corners: DX is "nan", not a decimal number (digits with at most one point, as -10.8)';
+      if (said !== want) fail(`own corners: beside the fields ${JSON.stringify(said)}, want ${JSON.stringify(want)}`);
+      const address = await browser.evaluate('window.location.search');
+      if (address !== '?ecken=0,0,40.5,1.2,35,30.25,nan,20') fail(`own corners: the address is ${address}`);
+      // The program's own corners again: the golden picture and report, the refusal gone.
+      await browser.evaluate(`(() => { const own = '-10.8,-7.5,10.1,-5.1,6.3,2.9,-11.7,4.4'.split(',');
+        document.querySelectorAll('#ecken input').forEach((f, i) => { f.value = own[i]; }); })()`);
+      await browser.evaluate("document.getElementById('zeichnen').click()");
+      await awaitState(browser, 'bild');
+      await checkPicture(browser, 'own corners, the fixed ones');
+      if (await browser.evaluate("document.getElementById('eckenmeldung').textContent") !== '') fail('own corners: the refusal stays');
+      await key(browser, 'x', 'x');
+      await awaitState(browser, 'bericht');
+      await checkReport(browser, 'own corners, the fixed ones');
     });
   } finally {
     await browser.close();
