@@ -1,5 +1,6 @@
 # cpack -G ZIP in the Windows build: viereck-VERSION-windows-x86_64.zip, one folder with
-# the programs, zlib1.dll, README.txt (German and English) and LICENSE.txt, both CR LF
+# the programs (viereck-plot.exe among them: the plot as a PDF or SVG page at true
+# scale, no PNG without cairo), zlib1.dll, README.txt (German and English) and LICENSE.txt, both CR LF
 # for Notepad. The programs are stripped of their debugging sections; their exports,
 # which name the place of a runtime error, stay. Every program the build makes carries
 # the icon and a version resource.
