@@ -6,6 +6,7 @@
 namespace viereck::platform {
 
 constexpr int kStandardOutput = 1;  // the descriptor of standard output
+constexpr int kStandardError = 2;
 
 // Writes every byte, going on after EINTR, and waiting for room where the descriptor
 // is non-blocking; false when a write fails or takes nothing. Async-signal-safe, so the
