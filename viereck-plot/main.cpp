@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,8 +49,17 @@ int Usage(const char* message) {
   return kUsage;
 }
 
+// Standard output was closed when the program started: what goes there would be lost.
+bool output_closed = false;
+
+int OutputClosed() {
+  std::fputs("viereck-plot: cannot write standard output: it is closed\n", stderr);
+  return kPageNotWritten;
+}
+
 // Text for standard output, checked to its end: a full disk is a failure, not a page.
 int Say(const char* text) {
+  if (output_closed) return OutputClosed();
   std::fputs(text, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "viereck-plot: cannot write standard output: %s\n", std::strerror(errno));
@@ -59,10 +69,12 @@ int Say(const char* text) {
 }
 
 // A closed standard descriptor would be the next one opened, the page's own file:
-// messages of the libraries would go into the page. Each gets /dev/null instead.
+// messages of the libraries would go into the page. Each gets /dev/null instead, and a
+// closed standard output is remembered, so that no page is said to be written there.
 void OpenStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == 1) output_closed = true;
     const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) {
       dup2(opened, fd);
@@ -135,11 +147,10 @@ class Input {
   size_t size_ = 0, capacity_ = 0, released_ = 0;
 };
 
+// pdf, svg or png, in any case, as the page's extension is read.
 std::optional<viereck::plot::PageFormat> FormatNamed(std::string_view name) {
-  if (name == "pdf") return viereck::plot::PageFormat::Pdf;
-  if (name == "svg") return viereck::plot::PageFormat::Svg;
-  if (name == "png") return viereck::plot::PageFormat::Png;
-  return std::nullopt;
+  if (name.find('.') != std::string_view::npos) return std::nullopt;
+  return viereck::plot::PageFormatOf("page." + std::string(name));
 }
 
 int Run(int argc, char** argv) {
@@ -177,6 +188,7 @@ int Run(int argc, char** argv) {
   const bool to_stdout = output == "-";
   if (!format) format = to_stdout ? viereck::plot::PageFormat::Pdf : viereck::plot::PageFormatOf(output);
   if (!format) return Usage((output + ": the page is written as .pdf, .svg or .png").c_str());
+  if (to_stdout && output_closed) return OutputClosed();
   if (to_stdout && isatty(1)) return Usage("standard output is a terminal: name a page file or pipe the page on");
 
   const std::string shown = input == "-" ? "standard input" : input;
@@ -186,6 +198,15 @@ int Run(int argc, char** argv) {
   // standard input read from it) would lose the stream.
   if (fd >= 0 && !to_stdout && viereck::platform::NamesOpenFile(output.c_str(), fd)) {
     std::fprintf(stderr, "viereck-plot: %s is the stream itself; name another file for the page\n", output.c_str());
+    if (fd > 0) close(fd);
+    return kUsage;
+  }
+  // Standard output appending to the stream's own file would draw the page into it.
+  struct stat in_info {
+  }, out_info{};
+  if (fd >= 0 && to_stdout && fstat(fd, &in_info) == 0 && fstat(1, &out_info) == 0 && S_ISREG(in_info.st_mode) &&
+      in_info.st_dev == out_info.st_dev && in_info.st_ino == out_info.st_ino) {
+    std::fputs("viereck-plot: standard output is the stream itself; name another file for the page\n", stderr);
     if (fd > 0) close(fd);
     return kUsage;
   }
@@ -229,6 +250,8 @@ int main(int argc, char** argv) {
   // Ctrl-C or a signal while the page is written leaves no temporary file; a file size
   // limit is a failed write (exit 3), not the end of the process.
   viereck::platform::DiscardOnTerminatingSignals();
+  // A reader that goes away (`viereck-plot plot.plt - | head`) is a failed write, exit 3.
+  ::signal(SIGPIPE, SIG_IGN);
   int code;
   try {
     code = Run(argc, argv);
