@@ -2,12 +2,13 @@
 // takes its name only when it is complete, so that a run stopped by Ctrl-C, a signal, a
 // full disk or a file size limit leaves the old file as it stood and no temporary file
 // behind. Standard output's own file is written through standard output, at its offset,
-// after what the console holds; the plot file's own name is refused, as the picture
-// would take its place.
+// after what the console holds; the plot file's own name, and the file on standard input
+// or standard error, are refused, as the picture would take their place.
 #include "file_sink.h"
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,18 @@ struct DriverFile {
   PlacedFile Placed;
 };
 constinit DriverFile file = {-1, false, false, "", {}, {}};
+
+// "input" or "error" when `name` is the regular file on standard input or standard
+// error (however named: /dev/stderr, /proc/self/fd/0, the file redirected in): a
+// picture placed there would replace the keys or the log. A terminal or a pipe is
+// written directly, as any device.
+const char* OwnStreamNamed(const char* name) {
+  struct stat info {};
+  if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  if (NamesOpenFile(name, STDIN_FILENO)) return "input";
+  if (NamesOpenFile(name, STDERR_FILENO)) return "error";
+  return nullptr;
+}
 
 }  // namespace
 
@@ -59,6 +72,10 @@ int CreateDriverFile(const char* driver, std::string_view path, DriverFailure& w
     ConsoleFlush();  // what the console holds comes first
     file.SharesOutput = true;
     file.Fd = DuplicateStandardOutput();
+  } else if (const char* stream = OwnStreamNamed(file.Name)) {
+    Explain(why, "%s: cannot create %s: it is the program's standard %s; the picture needs a name of its own", driver,
+            file.Name, stream);
+    return -1;
   } else if (WrittenByTextChannel(file.Name)) {
     Explain(why, "%s: cannot create %s: the plot is written to it; the picture needs a name of its own", driver,
             file.Name);
