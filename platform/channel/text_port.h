@@ -1,5 +1,5 @@
-// Between the portable text channel and the operating system's side of it
-// (text_port_posix.cpp, and the Windows one): the old platform's error numbers, and the
+// Between the portable text channel and the operating system's side of it (the
+// system's text_port.cpp): the old platform's error numbers, and the
 // record of the files and ports the channels hold open.
 #pragma once
 

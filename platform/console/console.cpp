@@ -25,7 +25,6 @@ constexpr long long kSequenceWaitMs = 50;
 constexpr int kMaxKeyboards = 2;
 
 struct ConsoleState {
-  char Output[kOutputCapacity];  // text collected for standard output
   std::size_t OutputLength;
   char Bytes[kByteCapacity];  // bytes of standard input not yet decoded into keys
   std::size_t ByteCount;
@@ -49,6 +48,9 @@ struct ConsoleState {
   int KeyboardCount;
 };
 constinit ConsoleState state = {};
+// Text collected for standard output; apart from the state, whose defaults are not all
+// zero, so that it lies in .bss and not in the program's file.
+constinit char output[kOutputCapacity] = {};
 
 void TakeKeyboard() {
   if (state.KeyboardTaken) return;
@@ -161,7 +163,7 @@ constinit bool flush_hook_added = false;
 void FlushQuietly() {
   std::size_t length = state.OutputLength;
   state.OutputLength = 0;
-  if (length > 0) WriteAll(kStandardOutput, state.Output, length);
+  if (length > 0) WriteAll(kStandardOutput, output, length);
 }
 
 }  // namespace
@@ -174,7 +176,7 @@ void ConsoleAppend(std::string_view text) {
   while (!text.empty()) {
     if (state.OutputLength == kOutputCapacity) ConsoleFlush();
     std::size_t n = std::min(text.size(), kOutputCapacity - state.OutputLength);
-    std::memcpy(state.Output + state.OutputLength, text.data(), n);
+    std::memcpy(output + state.OutputLength, text.data(), n);
     state.OutputLength += n;
     text.remove_prefix(n);
   }
@@ -187,7 +189,7 @@ void ConsoleAppend(Fixed number) { ConsoleAppend(FormatFixed(number.Value, numbe
 void ConsoleFlush() {
   std::size_t length = state.OutputLength;
   state.OutputLength = 0;
-  if (length > 0 && !WriteAll(kStandardOutput, state.Output, length)) RunError(101, "ConsoleWrite");
+  if (length > 0 && !WriteAll(kStandardOutput, output, length)) RunError(101, "ConsoleWrite");
 }
 
 void StartConsole() { TakeKeyboard(); }

@@ -1,7 +1,6 @@
 // What the one wait needs of its platform, beside the list of sources that
 // input_sources.cpp keeps: a wake that ends a blocking wait, and the blocking wait
-// itself. input_wait_posix.cpp has them with poll() and a pipe to itself; a platform
-// whose waits work otherwise builds its own file for this header in its place.
+// itself, in the system's input_wait.cpp: on POSIX with poll() and a pipe to itself.
 #pragma once
 
 #include "input_wait.h"

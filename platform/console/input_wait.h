@@ -5,8 +5,8 @@
 // handler (a resize, a stop ended) or by the program itself (a frame to show).
 //
 // input_sources.cpp keeps the list and runs the sources, on every platform; how the
-// wait blocks is the platform's own (input_block.h): input_wait_posix.cpp waits with
-// poll() and wakes through a pipe to itself.
+// wait blocks is the platform's own (input_block.h, in the system's input_wait.cpp):
+// POSIX waits with poll() and wakes through a pipe to itself.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Standard input and output as the operating system has them, for the console: the
 // handle its wait waits on, reads that never wait, and what the descriptors are.
-// standard_input_posix.cpp on POSIX; another platform puts its own file in its place.
+// Each system has its own standard_input.cpp.
 #pragma once
 
 #include <cstddef>

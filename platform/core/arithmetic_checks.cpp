@@ -8,11 +8,11 @@
 namespace viereck::platform {
 
 // Out of line, so that the return address is in the function holding the operation.
-// WebAssembly has no return address to name a place by.
-#if defined(__EMSCRIPTEN__)
-#define VIERECK_CALLER nullptr
-#else
+// WebAssembly has no return address to name a place by (VIERECK_HAVE_RETURN_ADDRESS=0).
+#if VIERECK_HAVE_RETURN_ADDRESS
 #define VIERECK_CALLER __builtin_extract_return_addr(__builtin_return_address(0))
+#else
+#define VIERECK_CALLER nullptr
 #endif
 
 __attribute__((noinline)) Real Divide(Real x, Real y) {

@@ -16,14 +16,9 @@ struct RunEnvironment {
   bool Multiplexer;      // in tmux or screen: TMUX or STY set, or TERM screen* or tmux*
 };
 
-// The first serial and the first parallel port of the system.
-#if defined(_WIN32)
-inline constexpr const char* kCom1Device = "\\\\.\\COM1";
-inline constexpr const char* kLpt1Device = "\\\\.\\LPT1";
-#else
-inline constexpr const char* kCom1Device = "/dev/ttyS0";
-inline constexpr const char* kLpt1Device = "/dev/lp0";
-#endif
+// The first serial and the first parallel port of the system, named in its os_io.cpp.
+extern const char kCom1Device[];
+extern const char kLpt1Device[];
 
 // No variable set: auto graphics, the ports' usual devices, no terminal, no display.
 inline constexpr RunEnvironment kEmptyEnvironment = {"",    kCom1Device, kLpt1Device, false, "",

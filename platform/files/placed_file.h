@@ -8,8 +8,7 @@
 // folder refuses (another user's file in a shared folder), has the finished file written
 // into the old one, in place, at the end; never earlier.
 //
-// The operating system's calls live in one source file (placed_file_posix.cpp); another
-// platform puts its own beside it.
+// The operating system's calls live in the system's placed_file.cpp.
 #pragma once
 
 namespace viereck::platform {

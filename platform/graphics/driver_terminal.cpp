@@ -51,7 +51,6 @@ struct PictureState {
   volatile std::sig_atomic_t Resized;    // the terminal changed its size since the last frame
   volatile std::sig_atomic_t Suspended;  // left for a stop (SIGTSTP); SIGCONT comes back
   const Surface* Shown;                  // the surface of the last frame, for a redraw
-  int ResizeSource = -1;                 // in the wait for input: a resize or a stop ended
   long long ResizeStartMs;               // the first resize of a burst not drawn yet; 0: none
   bool HookAdded;
   bool Utf8;
@@ -67,7 +66,10 @@ struct PictureState {
   char Bytes[16384];
   Output Out;
 };
+// All zero, so that its buffers lie in .bss and not in the program's file.
 constinit PictureState terminal = {};
+// In the wait for input: a resize or a stop ended; -1 none.
+constinit int resize_source = -1;
 
 void Leave() {
   if (terminal.Entered) {
@@ -104,7 +106,7 @@ void Resume() {
   }
   if (terminal.Entered) {
     terminal.Resized = 1;
-    WakeInputSource(terminal.ResizeSource);
+    WakeInputSource(resize_source);
   }
 }
 
@@ -165,7 +167,7 @@ void Draw(const Surface& screen, bool redraw);
 // the new size.
 void OnResize() {
   terminal.Resized = 1;
-  WakeInputSource(terminal.ResizeSource);
+  WakeInputSource(resize_source);
 }
 
 // A burst of resizes is one redraw: drawn once the size has held still for
@@ -219,7 +221,7 @@ bool Open(std::string_view argument, DriverFailure& why) {
     terminal.HookAdded = true;
   }
   terminal.ResizeStartMs = 0;
-  terminal.ResizeSource = AddInputSource(kNoInputHandle, ResizeReady);
+  resize_source = AddInputSource(kNoInputHandle, ResizeReady);
   WatchTerminalSize(OnResize);
   ConsoleFlush();
   terminal.Entered = 1;
@@ -315,8 +317,8 @@ void Present(const Surface& screen) { Draw(screen, false); }
 
 void Close(const Surface&) {
   WatchTerminalSize(nullptr);
-  RemoveInputSource(terminal.ResizeSource);
-  terminal.ResizeSource = -1;
+  RemoveInputSource(resize_source);
+  resize_source = -1;
   if (terminal.Kind == PictureKind::Kitty && terminal.KittyReduce != 0) {
     EncodeKittyDelete(kImageId, false, terminal.Out, Environment().Multiplexer);
     Flush(terminal.Out);

@@ -29,10 +29,12 @@ struct DriverFile {
   bool SharesOutput;  // a duplicate of standard output
   bool HookAdded;
   const char* Driver;  // the driver's name, for what is said at placing
-  char Name[PATH_MAX];
   PlacedFile Placed;
 };
-constinit DriverFile file = {-1, false, false, "", {}, {}};
+constinit DriverFile file = {-1, false, false, "", {}};
+// The file's name; apart from the state, whose descriptor is -1 at start, so that it
+// lies in .bss and not in the program's file.
+constinit char file_name[PATH_MAX] = {};
 
 // "input" or "error" when `name` is the regular file on standard input or standard
 // error (however named: /dev/stderr, /proc/self/fd/0, the file redirected in): a
@@ -57,33 +59,33 @@ int CreateDriverFile(const char* driver, std::string_view path, DriverFailure& w
     Explain(why, "%s: a file name is needed, as in %s:picture", driver, driver);
     return -1;
   }
-  if (path.size() >= sizeof file.Name) {
+  if (path.size() >= sizeof file_name) {
     Explain(why, "%s: the file name is too long (%zu characters, at most %zu)", driver, path.size(),
-            sizeof file.Name - 1);
+            sizeof file_name - 1);
     return -1;
   }
-  std::memcpy(file.Name, path.data(), path.size());
-  file.Name[path.size()] = '\0';
+  std::memcpy(file_name, path.data(), path.size());
+  file_name[path.size()] = '\0';
   if (!file.HookAdded) {
     AddExitHook(DiscardPendingFiles);
     file.HookAdded = true;
   }
-  if (SameFileAsStandardOutput(file.Name)) {
+  if (SameFileAsStandardOutput(file_name)) {
     ConsoleFlush();  // what the console holds comes first
     file.SharesOutput = true;
     file.Fd = DuplicateStandardOutput();
-  } else if (const char* stream = OwnStreamNamed(file.Name)) {
+  } else if (const char* stream = OwnStreamNamed(file_name)) {
     Explain(why, "%s: cannot create %s: it is the program's standard %s; the picture needs a name of its own", driver,
-            file.Name, stream);
+            file_name, stream);
     return -1;
-  } else if (WrittenByTextChannel(file.Name)) {
+  } else if (WrittenByTextChannel(file_name)) {
     Explain(why, "%s: cannot create %s: the plot is written to it; the picture needs a name of its own", driver,
-            file.Name);
+            file_name);
     return -1;
-  } else if (CreatePlacedFile(file.Name, file.Placed)) {
+  } else if (CreatePlacedFile(file_name, file.Placed)) {
     file.Fd = file.Placed.Fd;
   }
-  if (file.Fd < 0) Explain(why, "%s: cannot create %s: %s", driver, file.Name, std::strerror(errno));
+  if (file.Fd < 0) Explain(why, "%s: cannot create %s: %s", driver, file_name, std::strerror(errno));
   return file.Fd;
 }
 
@@ -98,7 +100,7 @@ bool PlaceDriverFile() {
   // The picture is complete but may not take the old file's place: that is said, and the
   // run goes on to its report.
   char said[PATH_MAX + 160];
-  std::snprintf(said, sizeof said, "%s: the picture cannot replace %s: %s", file.Driver, file.Name,
+  std::snprintf(said, sizeof said, "%s: the picture cannot replace %s: %s", file.Driver, file_name,
                 std::strerror(errno));
   SayOnError("viereck: %s\n", said);
   return true;

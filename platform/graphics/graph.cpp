@@ -35,10 +35,13 @@ struct GraphState {
   bool Dirty;                     // drawn on since the driver last showed the surface
   bool Marked;                    // drawn on since the surface was last black
   long long LastShown;            // ms on the monotonic clock
-  int FrameSource = -1;           // in the wait for input: shows a frame that waits; -1 none
   Surface Screen;                 // black after InitGraph
 };
+// All zero, so that the surface's 300 KB lie in .bss and not in the program's file: a
+// non-zero default kept here would put them in .data.
 constinit GraphState state = {};
+// In the wait for input: shows a frame that waits; -1 none.
+constinit int frame_source = -1;
 
 // One line of the trace, in fixed room; a longer text is cut.
 struct TraceLine {
@@ -77,12 +80,12 @@ void Drawn() {
   if (MonotonicMs() - state.LastShown >= state.Driver->FrameMs)
     Show();
   else
-    WakeInputSource(state.FrameSource);
+    WakeInputSource(frame_source);
 }
 
 void StopShowing() {
-  RemoveInputSource(state.FrameSource);
-  state.FrameSource = -1;
+  RemoveInputSource(frame_source);
+  frame_source = -1;
 }
 
 void NeedGraphics() {
@@ -213,7 +216,7 @@ void SayOnError(const char* format, const char* text) {
 void ResetGraph() {
   StopShowing();
   std::memset(static_cast<void*>(&state), 0, sizeof state);
-  state.FrameSource = -1;
+  frame_source = -1;
 }
 
 void UseGraphDriver(const GraphDriver* driver) { state.TestDriver = driver; }
@@ -235,7 +238,7 @@ void InitGraph(int16_t& driver, int16_t& mode, std::string_view) {
   (void)mode;
   // The frame's place in the wait comes before the driver's own sources: a wait shows
   // the picture first, then reads the keys of a window.
-  if (!state.Active && state.FrameSource < 0) state.FrameSource = AddInputSource(kNoInputHandle, FrameReady);
+  if (!state.Active && frame_source < 0) frame_source = AddInputSource(kNoInputHandle, FrameReady);
   if (!state.Active && (driver < 0 || NoHardware() || !OpenChosenDriver())) {
     StopShowing();
     driver = kNotDetected;

@@ -16,12 +16,12 @@ struct DriverFailure {
   char Text[240];
   bool Tell;  // said also when the driver was only tried (auto): a fault, not an absence
 };
-#if defined(__MINGW32__)  // the build uses MinGW's own printf, which knows %zu
-#define VIERECK_PRINTF gnu_printf
-#else
-#define VIERECK_PRINTF printf
+// The archetype of the C library's printf, for the compiler's checks of the formats:
+// printf, or gnu_printf where the build has MinGW's own printf, which knows %zu.
+#ifndef VIERECK_PRINTF_FORMAT
+#define VIERECK_PRINTF_FORMAT printf
 #endif
-void Explain(DriverFailure& why, const char* format, ...) __attribute__((format(VIERECK_PRINTF, 2, 3)));
+void Explain(DriverFailure& why, const char* format, ...) __attribute__((format(VIERECK_PRINTF_FORMAT, 2, 3)));
 // One line on standard error: `format` with one %s for `text`.
 void SayOnError(const char* format, const char* text);
 

@@ -1,11 +1,15 @@
 // The operating system's calls of the core on Windows: the C runtime's descriptors are
 // written through their handles, so no text mode can add a CR to the report's CR LF.
 #include "platform/core/os_io.h"
+#include "platform/core/run_environment.h"
 
 #include <io.h>
 #include <windows.h>
 
 namespace viereck::platform {
+
+const char kCom1Device[] = "\\\\.\\COM1";
+const char kLpt1Device[] = "\\\\.\\LPT1";
 
 bool WriteAll(int fd, const char* bytes, std::size_t length) {
   auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));

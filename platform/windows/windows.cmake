@@ -1,49 +1,13 @@
-# Windows: the sources that speak POSIX give way to their Windows forms in this folder;
-# the rest of the platform is the same code. The window is drawn through GDI, always
-# there, so it needs no module of its own; PNG pictures load zlib1.dll when one is made.
-set(viereck_windows ${CMAKE_CURRENT_SOURCE_DIR}/windows)
-
-# Replaces, in `target`'s sources, each POSIX source named by the pairs that follow.
-function(viereck_windows_sources target)
-  get_target_property(sources ${target} SOURCES)
-  set(pairs ${ARGN})
-  list(LENGTH pairs count)
-  math(EXPR last "${count} - 1")
-  foreach(i RANGE 0 ${last} 2)
-    math(EXPR j "${i} + 1")
-    list(GET pairs ${i} posix)
-    list(GET pairs ${j} windows)
-    list(FIND sources ${posix} at)
-    if(at LESS 0)
-      message(FATAL_ERROR "viereck: ${posix} is no source of ${target}")
-    endif()
-    list(REMOVE_AT sources ${at})
-    if(NOT windows STREQUAL "-")
-      list(APPEND sources ${viereck_windows}/${windows})
-    endif()
-  endforeach()
-  set_property(TARGET ${target} PROPERTY SOURCES ${sources})
-endfunction()
-
-viereck_windows_sources(viereck_platform_files
-  files/placed_file_posix.cpp placed_file.cpp)
-target_sources(viereck_platform_files PRIVATE ${viereck_windows}/file_identity.cpp)
-viereck_windows_sources(viereck_platform_core
-  core/os_io.cpp os_io.cpp
-  core/runtime_error.cpp runtime_error.cpp
-  core/shared_library_posix.cpp shared_library.cpp)
-viereck_windows_sources(viereck_platform_console
-  console/standard_input_posix.cpp standard_input.cpp
-  console/raw_mode_posix.cpp raw_mode.cpp
-  console/${VIERECK_INPUT_WAIT} input_wait.cpp)
-viereck_windows_sources(viereck_platform_channel
-  channel/text_port_posix.cpp text_port.cpp)
+# Windows: the system's files in this folder are chosen by ../CMakeLists.txt; here is
+# what they need besides. The window is drawn through GDI, always there, so it needs no
+# module of its own; PNG pictures load zlib1.dll when one is made.
+target_sources(viereck_platform_files PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/file_identity.cpp)
 target_link_libraries(viereck_platform_channel PRIVATE viereck_platform_files)
-viereck_windows_sources(viereck_platform_graphics
-  graphics/driver_window.cpp window_gdi.cpp)
 target_sources(viereck_platform_graphics PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/graphics/driver_png.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/graphics/encoder_png.cpp)
 target_link_libraries(viereck_platform_graphics PRIVATE gdi32 user32)
+# The programs use MinGW's own printf (it knows %zu): the formats are checked as its.
+target_compile_definitions(viereck_platform_graphics PUBLIC VIERECK_PRINTF_FORMAT=gnu_printf)
 set(have_sdl2 0)
 set(have_png 1)
 message(STATUS "viereck: Windows: window through GDI, png driver with zlib1.dll loaded when a PNG is made")

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/console/terminal.h"
 #include "platform/core/runtime_error.h"
-#include "terminal.h"
 
 namespace viereck::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "arithmetic_fault.h"
-#include "os_io.h"
+#include "platform/core/arithmetic_fault.h"
+#include "platform/core/os_io.h"
 
 namespace viereck::platform {
 namespace {

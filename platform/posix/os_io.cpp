@@ -1,4 +1,5 @@
-#include "os_io.h"
+#include "platform/core/os_io.h"
+#include "platform/core/run_environment.h"
 
 #include <fcntl.h>
 #include <time.h>
@@ -7,6 +8,9 @@
 #include <cerrno>
 
 namespace viereck::platform {
+
+const char kCom1Device[] = "/dev/ttyS0";
+const char kLpt1Device[] = "/dev/lp0";
 
 bool WriteAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shared_library.h"
+#include "platform/core/shared_library.h"
 
 namespace viereck::platform {
 

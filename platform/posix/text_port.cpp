@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/channel/text_channel.h"
+#include "platform/channel/text_port.h"
 #include "platform/console/console.h"
 #include "platform/core/run_environment.h"
-#include "text_channel.h"
-#include "text_port.h"
 
 namespace viereck::platform {
 namespace {

@@ -4,7 +4,7 @@
 
 // Before Xlib, whose Status macro would meet the key decoder's field of that name.
 #include "platform/console/terminal.h"
-#include "surface.h"
+#include "platform/graphics/surface.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -18,8 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "window_icon.h"
-#include "window_module.h"
+#include "platform/graphics/window_icon.h"
+#include "platform/graphics/window_module.h"
 #include "window_probe.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Placing files with the POSIX calls: mkstemp beside the target, rename over it, and
 // unlink from the exit and signal paths.
-#include "placed_file.h"
+#include "platform/files/placed_file.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "input_block.h"
+#include "platform/console/input_block.h"
 
 namespace viereck::platform {
 namespace {

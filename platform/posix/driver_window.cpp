@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "graph_driver.h"
 #include "platform/console/console.h"
 #include "platform/console/input_wait.h"
 #include "platform/core/run_environment.h"
 #include "platform/core/runtime_error.h"
-#include "window_module.h"
+#include "platform/graphics/graph_driver.h"
+#include "platform/graphics/window_module.h"
 
 namespace viereck::platform {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "console.h"
-#include "standard_input.h"
+#include "platform/console/console.h"
+#include "platform/console/standard_input.h"
 
 namespace viereck::platform {
 
