@@ -421,7 +421,8 @@ std::optional<PageFormat> PageFormatOf(std::string_view path) {
 bool WritePage(const StreamReading& reading, const std::string& path, PageFormat format, int dpi, std::string& error) {
   platform::PlacedFile file;
   if (!platform::CreatePlacedFile(path.c_str(), file)) {
-    error = std::strerror(errno);
+    const char* reason = platform::PlacedFileReason();
+    error = reason != nullptr ? reason : std::strerror(errno);
     return false;
   }
   Sink sink;
@@ -443,6 +444,7 @@ bool WritePage(const StreamReading& reading, const std::string& path, PageFormat
   switch (platform::PlaceFile(file)) {
     case platform::PlaceResult::Placed: return true;
     case platform::PlaceResult::Refused: error = Reason("the page there may not be replaced", errno); break;
+    case platform::PlaceResult::FolderGone: error = "its folder was moved or removed while the page was written"; break;
     case platform::PlaceResult::Failed: error = Reason("write", errno); break;
   }
   return false;

@@ -27,6 +27,8 @@ struct Slot {
   bool Replaces;  // Final names a regular file the new one replaces
   int Kept;       // Apart: this module's own descriptor of the nameless file
   int Target;     // Apart: the target, open for writing and untouched until the end
+  int Folder;     // Beside: the folder of both names, wherever it is moved meanwhile
+  int Base;       // Beside: where the temporary file's own name begins in Temporary
   char Temporary[PATH_MAX];
   char Final[PATH_MAX];
 };
@@ -34,6 +36,7 @@ struct Slot {
 struct PlacingState {
   Slot Slots[kSlots];
   bool AtExitAdded;
+  char Reason[2 * PATH_MAX];  // why the last file could not be created, when errno is not all
 };
 constinit PlacingState placing = {};
 
@@ -63,6 +66,7 @@ void Forget(PlacedFile& file) {
     Slot& slot = placing.Slots[file.Slot];
     CloseQuietly(slot.Kept);
     CloseQuietly(slot.Target);
+    CloseQuietly(slot.Folder);
     slot.Pending = 0;
     slot.Replaces = false;
     slot.InUse = false;
@@ -98,6 +102,27 @@ bool TemporaryBeside(const char* final, char* into) {
   return true;
 }
 
+// Removes the temporary file through its folder: also from a folder renamed meanwhile.
+// Safe inside a signal handler.
+void RemoveTemporary(Slot& slot) {
+  if (slot.Pending == 0) return;
+  if (slot.Folder < 0 || unlinkat(slot.Folder, slot.Temporary + slot.Base, 0) != 0) unlink(slot.Temporary);
+  slot.Pending = 0;
+}
+
+// True while slot.Final's folder is still the folder the temporary file was made in.
+bool FolderInPlace(const Slot& slot) {
+  if (slot.Folder < 0) return true;
+  char folder[PATH_MAX];
+  std::size_t length = static_cast<std::size_t>(slot.Base);
+  std::memcpy(folder, slot.Temporary, length);
+  folder[length] = '\0';
+  struct stat named {
+  }, held{};
+  return stat(length == 0 ? "." : folder, &named) == 0 && fstat(slot.Folder, &held) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
 // Creates the temporary file beside slot.Final with the mode a file gets by an ordinary
 // opening, or the mode and owner of the file it replaces. -1 with errno set on failure.
 int CreateBeside(Slot& slot, const struct stat* old) {
@@ -105,13 +130,24 @@ int CreateBeside(Slot& slot, const struct stat* old) {
     errno = ENAMETOOLONG;
     return -1;
   }
+  const char* slash = std::strrchr(slot.Temporary, '/');
+  slot.Base = slash != nullptr ? static_cast<int>(slash - slot.Temporary) + 1 : 0;
+  {
+    char folder[PATH_MAX];
+    std::memcpy(folder, slot.Temporary, static_cast<std::size_t>(slot.Base));
+    folder[slot.Base] = '\0';
+    slot.Folder = open(slot.Base == 0 ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
   int fd;
   {
     SignalsHeld held;  // no signal between the creation and the note that the file is ours
     fd = mkostemp(slot.Temporary, O_CLOEXEC);
     if (fd >= 0) slot.Pending = 1;
   }
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    CloseQuietly(slot.Folder);
+    return -1;
+  }
   if (old != nullptr) {
     if (fchown(fd, old->st_uid, old->st_gid) != 0) {
       // Only root may give the file away; the user's own file keeps its owner anyway.
@@ -126,9 +162,17 @@ int CreateBeside(Slot& slot, const struct stat* old) {
 }
 
 // A temporary file without a name, in TMPDIR or /tmp: nothing of it outlives the process.
-int CreateNameless() {
+// On failure `tried` names the folders tried.
+int CreateNameless(char* tried, std::size_t room) {
   const char* env = std::getenv("TMPDIR");
-  const char* folders[] = {env != nullptr && env[0] == '/' ? env : "/tmp", "/tmp"};
+  const bool own = env != nullptr && env[0] == '/' && std::strcmp(env, "/tmp") != 0;
+  if (own)
+    std::snprintf(tried, room, "TMPDIR (%s) nor /tmp", env);
+  else if (env != nullptr && env[0] != '\0' && env[0] != '/')
+    std::snprintf(tried, room, "/tmp (TMPDIR, %s, is no folder's full name)", env);
+  else
+    std::snprintf(tried, room, "/tmp");
+  const char* folders[] = {own ? env : "/tmp", "/tmp"};
   int saved = 0;
   for (const char* folder : folders) {
     char name[PATH_MAX];
@@ -183,8 +227,27 @@ bool KeepUnchangedOld(const char* old_name, int fresh) {
 }
 
 // Writes all of `from` over `to` from its start and cuts `to` to that length. False,
-// errno set, when a write fails.
+// errno set, when a write fails. The new length is reserved first, so that a full disk
+// is known before the first byte of the old file changes.
 bool CopyOver(int from, int to) {
+  struct stat source {
+  }, old{};
+  if (fstat(from, &source) != 0 || fstat(to, &old) != 0) return false;
+  if (source.st_size > 0) {
+    int reserved = posix_fallocate(to, 0, source.st_size);
+    if (reserved == ENOSPC || reserved == EFBIG || reserved == EDQUOT) {
+      // A failed reservation may have lengthened the file (where the C library writes
+      // the blocks itself); it gets its old length back.
+      struct stat now {};
+      if (fstat(to, &now) == 0 && now.st_size != old.st_size && ftruncate(to, old.st_size) != 0) {
+        // the old length could not be given back; the reason said is the full disk
+      }
+      errno = reserved;
+      return false;
+    }
+    // Any other answer (a file system that reserves nothing, EOPNOTSUPP) leaves the
+    // writes to find out.
+  }
   char buffer[8192];
   off_t at = 0;
   for (;;) {
@@ -209,6 +272,7 @@ bool CopyOver(int from, int to) {
 // that the temporary name is no longer ours.
 bool Rename(Slot& slot) {
   SignalsHeld held;
+  if (!FolderInPlace(slot)) return errno = ENOENT, false;
   if (std::rename(slot.Temporary, slot.Final) != 0) return false;
   slot.Pending = 0;
   return true;
@@ -233,7 +297,8 @@ bool CreatePlacedFile(const char* target, PlacedFile& file) {
   if (free_slot == kSlots) return errno = EMFILE, false;
   Slot& slot = placing.Slots[free_slot];
   slot = Slot{};
-  slot.Kept = slot.Target = -1;
+  slot.Kept = slot.Target = slot.Folder = -1;
+  placing.Reason[0] = '\0';
   slot.InUse = true;
   file.Slot = free_slot;
 
@@ -264,8 +329,15 @@ bool CreatePlacedFile(const char* target, PlacedFile& file) {
     int beside_errno = errno;
     slot.Target = OpenDirectly(slot.Final, 0);
     if (slot.Target < 0) return Fail(file, errno);
-    file.Fd = CreateNameless();
-    if (file.Fd < 0) return Fail(file, beside_errno);
+    char tried[PATH_MAX + 64];
+    file.Fd = CreateNameless(tried, sizeof tried);
+    if (file.Fd < 0) {
+      // Neither place takes the new bytes: both are said.
+      std::snprintf(placing.Reason, sizeof placing.Reason,
+                    "its folder takes no new file (%s), and neither does %s for a temporary one (%s)",
+                    std::strerror(beside_errno), tried, std::strerror(errno));
+      return Fail(file, beside_errno);
+    }
     slot.Kept = fcntl(file.Fd, F_DUPFD_CLOEXEC, 3);
     if (slot.Kept < 0) {
       int why = errno;
@@ -291,9 +363,14 @@ PlaceResult PlaceFile(PlacedFile& file) {
   PlaceResult result = PlaceResult::Placed;
   int why = 0;
   if (file.How == Placement::Beside) {
-    int fresh = open(slot.Temporary, O_RDONLY | O_CLOEXEC);
+    int fresh = slot.Folder >= 0 ? openat(slot.Folder, slot.Temporary + slot.Base, O_RDONLY | O_CLOEXEC)
+                                 : open(slot.Temporary, O_RDONLY | O_CLOEXEC);
     if (fresh < 0) {
       result = PlaceResult::Failed, why = errno;
+    } else if (!FolderInPlace(slot)) {
+      // The folder was renamed or removed while the file was written: the name asked
+      // for no longer leads to it. Nothing is placed, and the new file goes.
+      result = PlaceResult::FolderGone, why = ENOENT;
     } else if (slot.Replaces && KeepUnchangedOld(slot.Final, fresh)) {
       // the old file stays; the new one goes below
     } else if (Rename(slot)) {
@@ -312,11 +389,8 @@ PlaceResult PlaceFile(PlacedFile& file) {
       if (old_fd >= 0 && close(old_fd) != 0 && result == PlaceResult::Placed) result = PlaceResult::Failed, why = errno;
     }
     if (fresh >= 0) close(fresh);
-    if (slot.Pending != 0) {
-      SignalsHeld held;
-      unlink(slot.Temporary);
-      slot.Pending = 0;
-    }
+    SignalsHeld held;
+    RemoveTemporary(slot);
   } else if (file.How == Placement::Apart) {
     if (!KeepUnchangedOld(slot.Final, slot.Kept)) {
       if (!CopyOver(slot.Kept, slot.Target))
@@ -335,17 +409,13 @@ void DiscardFile(PlacedFile& file) {
   if (file.Slot >= 0) {
     Slot& slot = placing.Slots[file.Slot];
     SignalsHeld held;
-    if (slot.Pending != 0) unlink(slot.Temporary);
-    slot.Pending = 0;
+    RemoveTemporary(slot);
   }
   Forget(file);
 }
 
 void DiscardPendingFiles() {
-  for (Slot& slot : placing.Slots) {
-    if (slot.Pending != 0) unlink(slot.Temporary);
-    slot.Pending = 0;
-  }
+  for (Slot& slot : placing.Slots) RemoveTemporary(slot);
 }
 
 namespace {
@@ -376,6 +446,8 @@ void DiscardOnTerminatingSignals() {
   }
   ::signal(SIGXFSZ, SIG_IGN);
 }
+
+const char* PlacedFileReason() { return placing.Reason[0] != '\0' ? placing.Reason : nullptr; }
 
 bool NamesOpenFile(const char* path, int fd) {
   struct stat named {

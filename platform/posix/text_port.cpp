@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/channel/text_channel.h"
@@ -66,6 +67,38 @@ int FileOpenError(int errno_value, const char* name) {
   return OldPlatformError(ENOENT, kAccessDenied);
 }
 
+// "input" when `name` is the file or pipe on standard input (the plot would be read as
+// keys), "error" when it is the regular file on standard error; however named
+// (/dev/stdin, /proc/self/fd/2, the file redirected in).
+const char* OwnStreamNamed(const char* name) {
+  struct stat named {
+  }, open_file{};
+  if (stat(name, &named) != 0 || !(S_ISREG(named.st_mode) || S_ISFIFO(named.st_mode))) return nullptr;
+  for (int fd : {STDIN_FILENO, STDERR_FILENO}) {
+    if (fd == STDERR_FILENO && !S_ISREG(named.st_mode)) break;
+    if (fstat(fd, &open_file) == 0 && open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino)
+      return fd == STDIN_FILENO ? "input" : "error";
+  }
+  return nullptr;
+}
+
+// One line on standard error, the name's control characters shown as \xNN.
+void SayRefusal(const char* name, const char* stream) {
+  char line[TextChannel::kNameCapacity * 4 + 128];
+  int n = std::snprintf(line, sizeof line, "viereck: cannot create the plot file ");
+  for (const char* c = name; *c != '\0' && n < static_cast<int>(sizeof line) - 100; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte < 0x20 || byte == 0x7f)
+      n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "\\x%02x", byte);
+    else
+      line[n++] = *c;
+  }
+  n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n),
+                     ": it is the program's standard %s; the plot needs a name of its own\n", stream);
+  ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(n));
+  (void)written;
+}
+
 }  // namespace
 
 bool SameFileAsStandardOutput(const char* path) {
@@ -79,6 +112,7 @@ int OsTextPort::Open(TextTarget target, const char* name) {
   target_ = target;
   fd_ = -1;
   shares_output_ = false;
+  device_ = false;
   // A name for the file standard output already writes (/dev/stdout, or the file the
   // output is redirected into) goes through standard output, at its offset: opened
   // anew it would be emptied and overwritten by two writers.
@@ -101,11 +135,21 @@ int OsTextPort::Open(TextTarget target, const char* name) {
     case TextTarget::File: break;
   }
   takes_groups_ = false;
+  // The file the keys come from, or the log standard error goes to, would be emptied
+  // by the plot: refused, with the reason, before anything is opened.
+  if (const char* stream = OwnStreamNamed(name)) {
+    SayRefusal(name, stream);
+    return kAccessDenied;
+  }
   // A FIFO typed as the name must not hold the run in open() until a reader comes.
   int fd = OpenWithoutWaiting(name, O_CREAT | O_TRUNC);
   if (fd < 0) return FileOpenError(errno, name);
   fd_ = fd;
   NoteOpen(fd);
+  // A device typed as the name (a serial adapter, a printer, /dev/full) is written as
+  // the ports are: each write group at its end, a failure a device's fault.
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISCHR(info.st_mode)) takes_groups_ = device_ = true;
   return 0;
 }
 
@@ -135,9 +179,9 @@ int OsTextPort::Write(const char* bytes, std::size_t length) {
     ssize_t n = ::write(fd_, bytes, length);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return port ? DeviceError(errno) : OldPlatformError(errno, kDiskWriteError);
+      return port || device_ ? DeviceError(errno) : OldPlatformError(errno, kDiskWriteError);
     }
-    if (n == 0) return port ? kDeviceWriteFault : kDiskWriteError;
+    if (n == 0) return port || device_ ? kDeviceWriteFault : kDiskWriteError;
     bytes += n;
     length -= static_cast<std::size_t>(n);
   }

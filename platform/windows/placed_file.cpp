@@ -320,6 +320,9 @@ void DiscardOnTerminatingSignals() {
   placing.ControlAdded = true;
 }
 
+// Every failure here is said by errno alone.
+const char* PlacedFileReason() { return nullptr; }
+
 bool NamesOpenFile(const char* path, int fd) { return NamesOpenHandle(path, HandleOf(fd)); }
 
 }  // namespace viereck::platform
