@@ -44,7 +44,9 @@ grep -q '^Runtime error 101 at ConsoleWrite\.' err.txt || { echo "FAIL: /dev/ful
 # prompt, input still open: "^C" and a line end, exit 255.
 mkfifo keys
 ctrl_c() {  # $1: what, $2: keys sent once the picture waits, $3: a text to wait for then
-  "$bin" <keys >out.txt 2>&1 &
+  # As a terminal's own job: a script's background command has SIGINT ignored, and a
+  # signal ignored at the start stays ignored.
+  (trap - INT QUIT; exec "$bin" <keys >out.txt 2>&1) &
   local pid=$!
   exec 8>keys
   await_input_wait $pid
@@ -77,7 +79,8 @@ if mount -t tmpfs -o ro tmpfs ro 2>/dev/null; then
 else
   plot_row "plot file in /proc" "/proc/p.plt" 5 "Runtime error 005 at SelectPlotChannel."
 fi
-plot_row "plot file /dev/full" "/dev/full" 101 "Runtime error 101 at PlotEndGroup."
+# A typed device is written as the ports are: its failed write is a device's fault.
+plot_row "plot file /dev/full" "/dev/full" 160 "Runtime error 160 at PlotEndGroup."
 long=$(printf 'n%.0s' $(seq 200))
 plot_row "a 200-character plot file name" "$long" 0 -
 [ -s "${long:0:79}" ] && [ "$(ls | grep -c '^nnn')" -eq 1 ] || { echo "FAIL: the long name was not cut to 79"; fail=1; }
