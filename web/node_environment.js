@@ -24,7 +24,7 @@ Module['onRuntimeInitialized'] = function () {
   // node opens /dev/null (read and write) on a standard descriptor that was closed at
   // its start: standard output closed (`>&-`) must fail at its first write, as natively.
   if (closedAtStart(fs, 1)) {
-    Object.assign(FS.streams[1], { path: '', flags: 0, stream_ops: {}, node: { mode: 0 } });
+    Object.assign(FS.streams[1], { path: '', flags: 0, stream_ops: {}, node: { mode: 0 }, viereckClosed: true });
   }
   const open = FS.open;
   FS.open = function (path, flags) {

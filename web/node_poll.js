@@ -89,6 +89,19 @@ mergeInto(LibraryManager.library, {
       return -e.errno;
     }
   },
+  // fstat of the open file itself: the runtime took the stat of the name it was opened
+  // by, which fails once the file is unlinked (a nameless temporary file).
+  __syscall_fstat64__deps: ['$FS', '$SYSCALLS'],
+  __syscall_fstat64: function (fd, buf) {
+    try {
+      var stream = SYSCALLS.getStreamFromFD(fd);
+      if (stream.nfd === undefined || stream.viereckClosed) return SYSCALLS.doStat(FS.stat, stream.path, buf);
+      return SYSCALLS.doStat(function () { return require('fs').fstatSync(stream.nfd); }, stream.path, buf);
+    } catch (e) {
+      if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;
+      return -e.errno;
+    }
+  },
   // futimens(fd, NULL) is "now" for the open file; the runtime read the times from
   // address 0 and set the file to 1970.
   __syscall_utimensat__deps: ['$FS', '$SYSCALLS'],

@@ -232,8 +232,7 @@ bool KeepUnchangedOld(const char* old_name, int fresh) {
 bool CopyOver(int from, int to) {
   struct stat source {
   }, old{};
-  if (fstat(from, &source) != 0 || fstat(to, &old) != 0) return false;
-  if (source.st_size > 0) {
+  if (fstat(from, &source) == 0 && fstat(to, &old) == 0 && source.st_size > 0) {
     int reserved = posix_fallocate(to, 0, source.st_size);
     if (reserved == ENOSPC || reserved == EFBIG || reserved == EDQUOT) {
       // A failed reservation may have lengthened the file (where the C library writes
