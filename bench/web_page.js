@@ -1,7 +1,8 @@
-// The page's size and speed: everything the page loads, gzipped, and the time from
-// navigation to its first complete picture as a ratio against an empty page's load in
-// the same headless Chromium, pair by pair (empty, page, empty, page, ...), the cache
-// off so that every load is a first visit.
+// The page's size and speed: everything the page loads, gzipped (and the single file),
+// and the times from navigation to the program's first wait for a key (ready) and to its
+// first complete picture, as ratios against an empty page's load in the same headless
+// Chromium, pair by pair (empty, page, empty, page, ...), the cache and the service
+// worker off so that every load is a first visit.
 //
 //   NODE_PATH= node bench/web_page.js BUILD_WEB/web [PAIRS]   (default 30 pairs)
 'use strict';
@@ -14,7 +15,7 @@ const folder = path.resolve(process.argv[2] || 'build-web/web');
 const pairs = Number(process.argv[3] || 30);
 const gz = (name) => zlib.gzipSync(fs.readFileSync(path.join(folder, name)), { level: 9 }).length;
 
-const loaded = ['index.html', 'page.css', 'page.js', 'viereck.js', 'viereck.wasm'];
+const loaded = ['index.html', 'page.css', 'page.js', 'viereck.js', 'viereck.wasm', 'viereck.svg'];
 const plotter = ['viereck-plotfile.js', 'viereck-plotfile.wasm'];
 const sum = (names) => names.reduce((total, name) => total + gz(name), 0);
 console.log('== size, gzip -9');
@@ -23,6 +24,7 @@ for (const name of loaded.concat(plotter)) {
 }
 console.log(`the page loads: ${sum(loaded)} bytes gzipped (${(sum(loaded) / 1024).toFixed(1)} KiB); ` +
   `with the switch Plotter another ${sum(plotter)}`);
+if (fs.existsSync(path.join(folder, 'viereck.html'))) console.log(`viereck.html, the single file: ${gz('viereck.html')} gzipped`);
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -40,6 +42,7 @@ async function main() {
     await browser.send('Page.enable');
     await browser.send('Network.enable');
     await browser.send('Network.setCacheDisabled', { cacheDisabled: true });
+    await browser.send('Network.setBypassServiceWorker', { bypass: true });
     await browser.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false });
     const load = async (server, done, value) => {
       await browser.navigate(`http://127.0.0.1:${server.address().port}/`);
@@ -49,21 +52,25 @@ async function main() {
     const emptyDone = "performance.getEntriesByType('navigation')[0]?.loadEventEnd > 0";
     const emptyTime = "performance.getEntriesByType('navigation')[0].loadEventEnd";
     const pictureDone = "performance.getEntriesByName('viereck-bild').length > 0";
-    const pictureTime = "performance.getEntriesByName('viereck-bild')[0].startTime";
+    // A page of before the mark 'viereck-bereit' has only the picture's.
+    const pictureTime = `[(performance.getEntriesByName('viereck-bereit')[0] ||
+      performance.getEntriesByName('viereck-bild')[0]).startTime, performance.getEntriesByName('viereck-bild')[0].startTime]`;
     await load(pageServer, pictureDone, pictureTime); // a first load of each, not counted
     await load(emptyServer, emptyDone, emptyTime);
-    const ratios = [], emptyTimes = [], pictureTimes = [];
+    const emptyTimes = [], readyTimes = [], pictureTimes = [], readyRatios = [], pictureRatios = [];
     for (let i = 0; i < pairs; i += 1) {
       const a = await load(emptyServer, emptyDone, emptyTime);
-      const b = await load(pageServer, pictureDone, pictureTime);
+      const [ready, picture] = await load(pageServer, pictureDone, pictureTime);
       emptyTimes.push(a);
-      pictureTimes.push(b);
-      ratios.push(b / a);
+      readyTimes.push(ready);
+      pictureTimes.push(picture);
+      readyRatios.push(ready / a);
+      pictureRatios.push(picture / a);
     }
-    console.log(`== navigation to the first complete picture, ${pairs} pairs`);
+    console.log(`== navigation to the program's first wait and to the first complete picture, ${pairs} pairs`);
     console.log(`empty page's load: median ${median(emptyTimes).toFixed(1)} ms`);
-    console.log(`page's first complete picture: median ${median(pictureTimes).toFixed(1)} ms`);
-    console.log(`ratio, median of the pairs: ${median(ratios).toFixed(2)}`);
+    console.log(`program ready: median ${median(readyTimes).toFixed(1)} ms; ratio, median of the pairs: ${median(readyRatios).toFixed(2)}`);
+    console.log(`page's first complete picture: median ${median(pictureTimes).toFixed(1)} ms; ratio: ${median(pictureRatios).toFixed(2)}`);
   } finally {
     await browser.close();
     pageServer.close();

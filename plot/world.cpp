@@ -31,12 +31,20 @@ int32_t Trunc(Real x) {
   return static_cast<int32_t>(x);
 }
 
+Real WorldWidthFor(Real unit_cm) {
+  Real half_width = platform::Divide(HalfHeightCm, unit_cm * PaperRatio);
+  return platform::Checked(half_width * 2.0L);
+}
+
+Real WorldHeightFor(Real unit_cm) {
+  Real half_height = platform::Divide(HalfHeightCm, unit_cm);
+  return platform::Checked(half_height * 2.0L);
+}
+
 void SetWorldWindow(Real unit_cm) {
   WorldWindowRect& w = world.WorldWindow;
-  Real half_width = platform::Divide(HalfHeightCm, unit_cm * PaperRatio);
-  Real half_height = platform::Divide(HalfHeightCm, unit_cm);
-  w.Width = platform::Checked(half_width * 2.0L);
-  w.Height = platform::Checked(half_height * 2.0L);
+  w.Width = WorldWidthFor(unit_cm);
+  w.Height = WorldHeightFor(unit_cm);
   w.XMax = platform::Checked(w.Width + w.XMin);
   w.YMax = platform::Checked(w.Height + w.YMin);
   world.ClipWindow = {w.XMin, w.YMin, w.XMax, w.YMax};

@@ -41,6 +41,11 @@ WorldState& World();
 // Truncation toward zero to 32 bits; a value beyond that range is an invalid operation.
 int32_t Trunc(Real x);
 
+// The window's extent in world units for a scale: the plotter's A4 area, 27.05 by 19.7
+// cm, at unit_cm centimetres per unit.
+Real WorldWidthFor(Real unit_cm);
+Real WorldHeightFor(Real unit_cm);
+
 void SetWorldWindow(Real unit_cm);
 void SetScreenViewport();   // (0, 479, 639, 0), whatever the screen's size
 void SetPlotterViewport();  // (0, 0, PaperMaxX, PaperMaxY)

@@ -25,11 +25,11 @@ Real InteriorAngle(Point corner, Point next, Point previous) {
 const Measures& Quadrilateral() { return quad; }
 Measures& QuadrilateralState() { return quad; }
 
-void SetCorners() {
-  quad.A = {-10.8L, -7.5L};
-  quad.B = {10.1L, -5.1L};
-  quad.C = {6.3L, 2.9L};
-  quad.D = {-11.7L, 4.4L};
+void SetCorners(const Corners& corners) {
+  quad.A = corners.A;
+  quad.B = corners.B;
+  quad.C = corners.C;
+  quad.D = corners.D;
 }
 
 void ComputeSides() {

@@ -1,4 +1,4 @@
-// The fixed quadrilateral ABCD and its measures, computed once per run in this order:
+// The quadrilateral ABCD and its measures, computed once per run in this order:
 // SetCorners, ComputeSides, ComputeAngles, ComputeBrahmaguptaArea, ComputeHeights.
 #pragma once
 
@@ -24,10 +24,16 @@ struct Measures {
   Real AreaByTriangles;
 };
 
+struct Corners {
+  Point A, B, C, D;
+};
+// The program's own figure, the one every run studies unless told otherwise.
+inline constexpr Corners kFixedCorners = {{-10.8L, -7.5L}, {10.1L, -5.1L}, {6.3L, 2.9L}, {-11.7L, 4.4L}};
+
 // The measures as the operations below have left them.
 const Measures& Quadrilateral();
 
-void SetCorners();
+void SetCorners(const Corners& corners = kFixedCorners);
 void ComputeSides();
 void ComputeAngles();
 // A negative radicand stops the system with runtime error 207.

@@ -14,13 +14,24 @@
 namespace viereck::study {
 namespace {
 
-constexpr const char* kUsage =
-    " [--help | --version]\n"
+// The usage, with the program's name between its three parts.
+constexpr const char* kUsage = " [--help | --version]\n       ";
+constexpr const char* kUsageCorners =
+    " [--corners=AX,AY,BX,BY,CX,CY,DX,DY]\n"
     "\n"
-    "Studies one fixed general quadrilateral ABCD: its sides, angles, heights and\n"
-    "area (Brahmagupta's general formula and two triangles). Draws it to scale in a\n"
+    "Studies a general quadrilateral ABCD: its sides, angles, heights and area\n"
+    "(Brahmagupta's general formula and two triangles). Draws it to scale in a\n"
     "640 by 480 picture, then prints a German report of 24 lines. Other arguments\n"
     "are ignored.\n"
+    "\n"
+    "The quadrilateral is the program's own, A(-10.8/-7.5) B(10.1/-5.1) C(6.3/2.9)\n"
+    "D(-11.7/4.4), unless --corners (or --corners AX,...) gives its corners:\n"
+    "counter-clockwise, each number decimal (digits, at most one point, no\n"
+    "exponent, at most 12 characters), within +-1000, no three corners on one line.\n"
+    "The scale follows the figure (1, 2 or 5 times a power of ten cm a unit). E.g.\n"
+    "  ";
+constexpr const char* kUsageRest =
+    " --corners=0,0,40.5,1.2,35,30.25,-3,20\n"
     "\n"
     "Keys:\n"
     "  any key       ends the picture, once it is complete\n"
@@ -45,6 +56,7 @@ constexpr const char* kExitCodes =
     "  0             normal end\n"
     "  1             graphics used without a graphics mode\n"
     "  2, 3, 4, 5    the plot file could not be opened\n"
+    "  64            --corners refused: the line on standard error says why\n"
     "  101           a write failed\n"
     "  103           the plot channel written after it was closed\n"
     "  152, 160      the plot device not ready, or a write to it failed\n"
@@ -84,7 +96,8 @@ int WriteOut(const char* program, std::initializer_list<const char*> texts) {
 int AnswerOptions(int argc, const char* const* argv, const char* program, BuildPlotting plotting) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0)
-      return WriteOut(program, {"Usage: ", program, kUsage, WherePlotsGo(plotting), kPlottingBuild, kExitCodes});
+      return WriteOut(program, {"Usage: ", program, kUsage, program, kUsageCorners, program, kUsageRest,
+                                WherePlotsGo(plotting), kPlottingBuild, kExitCodes});
     if (std::strcmp(argv[i], "--version") == 0) return WriteOut(program, {program, " " VIERECK_VERSION "\n"});
   }
   return -1;

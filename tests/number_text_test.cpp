@@ -37,11 +37,18 @@ TEST(FormatFixed, HalfwayCasesRoundTheMagnitudeUp) {
   EXPECT_EQ(Text(0.96L, 0, 1), "1.0");
 }
 
-TEST(FormatFixed, EighteenSignificantDigitsComeFirst) {
-  // 0.1499999999999999999 has 19 nines' worth of precision; at 18 digits it is 0.15.
+// A value is first taken to the digits its Real holds for every decimal: 18 where it is
+// the x87's real or binary128, 15 where it is a 64-bit double (32-bit ARM).
+TEST(FormatFixed, TheSignificantDigitsComeFirst) {
+  ASSERT_TRUE(kSignificantDigits == 18 || kSignificantDigits == 15) << kSignificantDigits;
+  const bool eighteen = kSignificantDigits == 18;
+  // 0.1499999999999999999 has 19 nines' worth of precision; at 18 digits (and at 15) it
+  // is 0.15.
   EXPECT_EQ(Text(0.1499999999999999999L, 0, 1), "0.2");
+  // 16 significant digits: kept at 18, 0.15 at 15.
+  EXPECT_EQ(Text(0.1499999999999999L, 0, 1), eighteen ? "0.1" : "0.2");
   EXPECT_EQ(Text(0.14999999999999L, 0, 1), "0.1");
-  EXPECT_EQ(Text(1.0L / 3.0L, 0, 20), "0.33333333333333333300");
+  EXPECT_EQ(Text(1.0L / 3.0L, 0, 20), eighteen ? "0.33333333333333333300" : "0.33333333333333300000");
 }
 
 TEST(FormatFixed, NegativeValuesKeepTheirSignWhenRoundingToZero) {

@@ -8,12 +8,18 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "platform/console/console.h"
 
 namespace viereck::platform {
 namespace {
+
+// Near the ends of Real's range, whatever its width: twice kHuge overflows, and so does
+// kHuge over kTiny (the smallest normal value).
+constexpr Real kHuge = std::numeric_limits<Real>::max() * 0.75L;
+constexpr Real kTiny = std::numeric_limits<Real>::min();
 
 // Keeps the compiler from folding the operation away.
 Real Opaque(Real x) {
@@ -33,14 +39,14 @@ TEST(RuntimeErrorDeathTest, ArithmeticFaults) {
       {"division by zero", [] { return Divide(Opaque(1), Opaque(0)); }, 200},
       {"a negative number by zero", [] { return Divide(Opaque(-3), Opaque(-0.0L)); }, 200},
       {"0 / 0", [] { return Divide(Opaque(0), Opaque(0)); }, 207},
-      {"a quotient that overflows", [] { return Divide(Opaque(1e4000L), Opaque(1e-4000L)); }, 205},
-      {"a product that overflows", [] { return Checked(Opaque(1e4000L) * Opaque(1e4000L)); }, 205},
-      {"a sum that overflows", [] { return Checked(Opaque(1e4932L) + Opaque(1e4932L)); }, 205},
+      {"a quotient that overflows", [] { return Divide(Opaque(kHuge), Opaque(kTiny)); }, 205},
+      {"a product that overflows", [] { return Checked(Opaque(kHuge) * Opaque(kHuge)); }, 205},
+      {"a sum that overflows", [] { return Checked(Opaque(kHuge) + Opaque(kHuge)); }, 205},
       {"the square root of a negative number", [] { return SquareRoot(Opaque(-1)); }, 207},
       // An operand that is not finite comes from an overflow before it.
-      {"the root of an overflow", [] { return SquareRoot(Opaque(-1e4000L) * Opaque(1e4000L)); }, 205},
-      {"a division of an overflow", [] { return Divide(Opaque(1e4000L) * Opaque(1e4000L), Opaque(0)); }, 205},
-      {"NaN after an overflow", [] { return Checked(Opaque(1e4000L) * Opaque(1e4000L) * Opaque(0)); }, 205},
+      {"the root of an overflow", [] { return SquareRoot(Opaque(-kHuge) * Opaque(kHuge)); }, 205},
+      {"a division of an overflow", [] { return Divide(Opaque(kHuge) * Opaque(kHuge), Opaque(0)); }, 205},
+      {"NaN after an overflow", [] { return Checked(Opaque(kHuge) * Opaque(kHuge) * Opaque(0)); }, 205},
   };
   for (const Case& c : cases) {
     EXPECT_EXIT(
@@ -63,9 +69,9 @@ TEST(RuntimeError, ChecksPassOrdinaryValues) {
   EXPECT_TRUE(std::signbit(Divide(Opaque(0), Opaque(-2))));
   EXPECT_EQ(SquareRoot(Opaque(2)), std::sqrt(Opaque(2)));
   EXPECT_TRUE(std::signbit(SquareRoot(Opaque(-0.0L))));  // the root of -0 is -0, no fault
-  EXPECT_EQ(Checked(Opaque(-1e4900L)), -1e4900L);
+  EXPECT_EQ(Checked(Opaque(-kHuge)), -kHuge);
   // Underflow is no fault: a quotient too small to hold becomes 0.
-  EXPECT_EQ(Divide(Opaque(1e-4000L), Opaque(1e4000L)), 0);
+  EXPECT_EQ(Divide(Opaque(kTiny), Opaque(kHuge)), 0);
 }
 
 TEST(RuntimeErrorDeathTest, RunErrorWritesThreeDigits) {

@@ -9,10 +9,10 @@
 namespace viereck::platform {
 namespace {
 
-constexpr int kSignificant = 18;
+constexpr int kSignificant = kSignificantDigits;
 constexpr int kScientificFrom = 36;  // decimal exponent from which the form is scientific
 
-// The value's magnitude as 18 significant decimal digits d0.d1...d17 times 10^Exponent.
+// The value's magnitude as kSignificant decimal digits d0.d1... times 10^Exponent.
 struct Decimal {
   int Digits[kSignificant + 1];
   int Count;

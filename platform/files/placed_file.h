@@ -8,7 +8,8 @@
 // folder refuses (another user's file in a shared folder), has the finished file written
 // into the old one, in place, at the end; never earlier.
 //
-// The operating system's calls live in the system's placed_file.cpp.
+// The slots and the choices are placer.cpp's, the same everywhere; the operating
+// system's calls live in the system's placed_file.cpp (placing_calls.h).
 #pragma once
 
 namespace viereck::platform {

@@ -11,13 +11,9 @@
 
 #include "platform/channel/text_channel.h"
 #include "platform/channel/text_port.h"
-#include "platform/console/console.h"
-#include "platform/core/run_environment.h"
 
 namespace viereck::platform {
 namespace {
-
-bool IsPort(TextTarget target) { return target == TextTarget::SerialPort || target == TextTarget::ParallelPort; }
 
 // A port that cannot be reached is not ready (no node, no driver, a FIFO nobody
 // reads); whatever else goes wrong on it is a write fault.
@@ -108,94 +104,49 @@ bool SameFileAsStandardOutput(const char* path) {
   return out.st_dev == named.st_dev && out.st_ino == named.st_ino;
 }
 
-int OsTextPort::Open(TextTarget target, const char* name) {
-  target_ = target;
-  fd_ = -1;
-  shares_output_ = false;
-  device_ = false;
-  // A name for the file standard output already writes (/dev/stdout, or the file the
-  // output is redirected into) goes through standard output, at its offset: opened
-  // anew it would be emptied and overwritten by two writers.
-  if (target == TextTarget::File && SameFileAsStandardOutput(name)) target_ = target = TextTarget::StandardOutput;
-  switch (target) {
-    case TextTarget::StandardOutput: {
-      // A redirection into a file is written in blocks like a file.
-      struct stat info {};
-      takes_groups_ = fstat(STDOUT_FILENO, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
-      fd_ = STDOUT_FILENO;
-      shares_output_ = true;
-      return 0;
-    }
-    case TextTarget::SerialPort:
-    case TextTarget::ParallelPort: {
-      port_path_ = target == TextTarget::SerialPort ? Environment().Com1Path : Environment().Lpt1Path;
-      takes_groups_ = true;
-      return 0;
-    }
-    case TextTarget::File: break;
-  }
-  takes_groups_ = false;
+bool StandardOutputTakesGroups() {
+  struct stat info {};
+  return fstat(STDOUT_FILENO, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
+}
+
+int OpenTextFile(const char* name, int& fd) {
   // The file the keys come from, or the log standard error goes to, would be emptied
   // by the plot: refused, with the reason, before anything is opened.
+  fd = -1;
   if (const char* stream = OwnStreamNamed(name)) {
     SayRefusal(name, stream);
     return kAccessDenied;
   }
-  // A FIFO typed as the name must not hold the run in open() until a reader comes.
-  int fd = OpenWithoutWaiting(name, O_CREAT | O_TRUNC);
-  if (fd < 0) return FileOpenError(errno, name);
-  fd_ = fd;
-  NoteOpen(fd);
-  // A device typed as the name (a serial adapter, a printer, /dev/full) is written as
-  // the ports are: each write group at its end, a failure a device's fault.
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISCHR(info.st_mode)) takes_groups_ = device_ = true;
-  return 0;
+  fd = OpenWithoutWaiting(name, O_CREAT | O_TRUNC);
+  return fd < 0 ? FileOpenError(errno, name) : 0;
 }
 
-bool OsTextPort::TakesGroups() const { return takes_groups_; }
+bool IsTextDevice(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISCHR(info.st_mode);
+}
 
-int OsTextPort::Write(const char* bytes, std::size_t length) {
-  bool port = IsPort(target_);
-  if (port && fd_ < 0) {
-    // Without a reader a FIFO refuses at once instead of waiting; a serial line does
-    // not wait for its carrier. A port is never created: a missing node is a device
-    // that is not there. A plain file in its place holds the one stream of this run,
-    // unless it is standard output's file, which is written where it stands.
-    if (SameFileAsStandardOutput(port_path_)) {
-      fd_ = STDOUT_FILENO;
-      shares_output_ = true;
-    } else {
-      int fd = OpenWithoutWaiting(port_path_, O_TRUNC);
-      if (fd < 0) return PortOpenError(errno);
-      fd_ = fd;
-      NoteOpen(fd);
-    }
-  }
-  if (fd_ < 0) return kFileNotOpen;
-  // Standard output is shared with the console: what the console holds goes first.
-  if (shares_output_) ConsoleFlush();
+// Without a reader a FIFO refuses at once instead of waiting; a serial line does not
+// wait for its carrier.
+int OpenTextPort(const char* path, int& fd) {
+  fd = OpenWithoutWaiting(path, O_TRUNC);
+  return fd < 0 ? PortOpenError(errno) : 0;
+}
+
+int WriteTextBytes(int fd, const char* bytes, std::size_t length, bool port) {
   while (length > 0) {
-    ssize_t n = ::write(fd_, bytes, length);
+    ssize_t n = ::write(fd, bytes, length);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return port || device_ ? DeviceError(errno) : OldPlatformError(errno, kDiskWriteError);
+      return port ? DeviceError(errno) : OldPlatformError(errno, kDiskWriteError);
     }
-    if (n == 0) return port || device_ ? kDeviceWriteFault : kDiskWriteError;
+    if (n == 0) return port ? kDeviceWriteFault : kDiskWriteError;
     bytes += n;
     length -= static_cast<std::size_t>(n);
   }
   return 0;
 }
 
-void OsTextPort::Close() {
-  // Standard output stays with the console.
-  if (fd_ >= 0 && !shares_output_) {
-    NoteClosed(fd_);
-    ::close(fd_);
-  }
-  fd_ = -1;
-  shares_output_ = false;
-}
+void CloseTextFile(int fd) { ::close(fd); }
 
 }  // namespace viereck::platform

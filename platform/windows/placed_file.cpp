@@ -8,33 +8,16 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "file_identity.h"
 #include "platform/files/placed_file.h"
+#include "platform/files/placing_calls.h"
 
 namespace viereck::platform {
 namespace {
 
-constexpr int kSlots = 4;  // files pending at once: a picture, a page, a trace
-
-struct Slot {
-  volatile LONG Pending;  // Temporary names a file of ours, to remove on the way out
-  bool InUse;
-  bool Replaces;  // Final names a regular file the new one replaces
-  int Kept;       // Apart: this module's own descriptor of the nameless file
-  int Target;     // Apart: the target, open for writing and untouched until the end
-  char Temporary[MAX_PATH + 32];
-  char Final[MAX_PATH];
-};
-
-struct PlacingState {
-  Slot Slots[kSlots];
-  bool AtExitAdded;
-  bool ControlAdded;
-};
-constinit PlacingState placing = {};
+constinit bool control_added = false;
 
 bool FailWith(DWORD error) {
   errno = ErrnoOf(error);
@@ -54,29 +37,7 @@ int ToDescriptor(HANDLE handle) {
   return fd;
 }
 
-void CloseQuietly(int& fd) {
-  if (fd >= 0) _close(fd);
-  fd = -1;
-}
-
-void Forget(PlacedFile& file) {
-  if (file.Slot >= 0) {
-    Slot& slot = placing.Slots[file.Slot];
-    CloseQuietly(slot.Kept);
-    CloseQuietly(slot.Target);
-    slot.Pending = 0;
-    slot.Replaces = false;
-    slot.InUse = false;
-  }
-  file.Fd = -1;
-  file.How = Placement::None;
-  file.Slot = -1;
-}
-
-int OpenDirectly(const char* name, DWORD disposition) {
-  return ToDescriptor(
-      CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 // The temporary name beside `final`: its folder, "." and its name, and this process's
 // number; false when it would not fit.
@@ -88,35 +49,6 @@ bool TemporaryBeside(const char* final, char* into, std::size_t size) {
                         static_cast<unsigned long>(GetCurrentProcessId()));
   return n > 0 && static_cast<std::size_t>(n) < size && n < MAX_PATH;
 }
-
-int CreateBeside(Slot& slot) {
-  if (!TemporaryBeside(slot.Final, slot.Temporary, sizeof slot.Temporary)) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  HANDLE handle = CreateFileA(slot.Temporary, GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    errno = ErrnoOf(GetLastError());
-    return -1;
-  }
-  slot.Pending = 1;
-  return ToDescriptor(handle);
-}
-
-// A temporary file without a name of any use, in the user's temporary folder: the
-// system removes it when its last handle closes.
-int CreateNameless() {
-  char folder[MAX_PATH + 1], name[MAX_PATH + 1];
-  if (GetTempPathA(sizeof folder, folder) == 0 || GetTempFileNameA(folder, "vie", 0, name) == 0) {
-    errno = ErrnoOf(GetLastError());
-    return -1;
-  }
-  return ToDescriptor(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-}
-
-HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 bool ReadAll(HANDLE handle, char* into, DWORD length) {
   while (length > 0) {
@@ -147,13 +79,88 @@ bool SameBytes(HANDLE a, HANDLE b) {
   return true;
 }
 
-// When the file at `old_name` already holds what `fresh` holds, it stays, with the time
-// of this writing. False when anything differs or fails.
-bool KeepUnchangedOld(const char* old_name, HANDLE fresh) {
+// Ctrl-C, Ctrl-Break, a closed console: the unfinished files go, then whatever else
+// handles the event (the program's own handler, or the system's end).
+BOOL WINAPI OnControl(DWORD) {
+  DiscardPendingFiles();
+  return FALSE;
+}
+
+}  // namespace
+
+TargetKind LookAtTarget(const char* target, PlacingSlot& slot) {
+  std::size_t length = std::strlen(target);
+  if (length >= MAX_PATH) return errno = ENAMETOOLONG, TargetKind::Unusable;
+  std::memcpy(slot.Final, target, length + 1);
+  DWORD attributes = GetFileAttributesA(target);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // A missing file is made under the temporary name; anything else is left to the
+    // opening, which says why.
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? TargetKind::Missing : TargetKind::Itself;
+  }
+  // A device (NUL, a port), a folder, a read-only file: the name itself.
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) != 0)
+    return TargetKind::Itself;
+  HANDLE probe = CreateFileA(target, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             0, nullptr);
+  bool disk = probe != INVALID_HANDLE_VALUE && GetFileType(probe) == FILE_TYPE_DISK;
+  if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+  return disk ? TargetKind::Replaceable : TargetKind::Itself;
+}
+
+// A temporary file is shared for deletion, so that it can be removed while it is still
+// open.
+int CreateBeside(PlacingSlot& slot, bool) {
+  if (!TemporaryBeside(slot.Final, slot.Temporary, sizeof slot.Temporary)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  HANDLE handle = CreateFileA(slot.Temporary, GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = ErrnoOf(GetLastError());
+    return -1;
+  }
+  slot.Pending = 1;
+  return ToDescriptor(handle);
+}
+
+// In the user's temporary folder: the system removes it when its last handle closes.
+int CreateNameless(char* tried, std::size_t room) {
+  char folder[MAX_PATH + 1], name[MAX_PATH + 1];
+  std::snprintf(tried, room, "the temporary folder");
+  if (GetTempPathA(sizeof folder, folder) == 0 || GetTempFileNameA(folder, "vie", 0, name) == 0) {
+    errno = ErrnoOf(GetLastError());
+    return -1;
+  }
+  return ToDescriptor(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+}
+
+int OpenForWriting(const char* name, bool create) {
+  return ToDescriptor(CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The temporary file is found by its name; a folder moved meanwhile fails the rename.
+int OpenTemporaryForReading(const PlacingSlot& slot) { return OpenForReading(slot.Temporary); }
+
+bool FolderInPlace(const PlacingSlot&) { return true; }
+
+int OpenForReading(const char* name) {
+  return ToDescriptor(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+int DuplicateDescriptor(int fd) { return _dup(fd); }
+
+int CloseDescriptor(int fd) { return _close(fd); }
+
+bool KeepUnchangedOld(const char* old_name, int fresh) {
   HANDLE old = CreateFileA(old_name, GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (old == INVALID_HANDLE_VALUE) return false;
-  bool same = SameBytes(old, fresh);
+  bool same = SameBytes(old, HandleOf(fresh));
   if (same) {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
@@ -163,8 +170,8 @@ bool KeepUnchangedOld(const char* old_name, HANDLE fresh) {
   return same;
 }
 
-// Writes all of `from` over `to` from its start and cuts `to` to that length.
-bool CopyOver(HANDLE from, HANDLE to) {
+bool CopyOver(int from_fd, int to_fd) {
+  HANDLE from = HandleOf(from_fd), to = HandleOf(to_fd);
   if (!Rewind(from) || !Rewind(to)) return FailWith(GetLastError());
   char buffer[8192];
   for (;;) {
@@ -177,151 +184,23 @@ bool CopyOver(HANDLE from, HANDLE to) {
   return SetEndOfFile(to) != 0 || FailWith(GetLastError());
 }
 
-bool Fail(PlacedFile& file, int why) {
-  Forget(file);
-  errno = why;
-  return false;
-}
-
-// Ctrl-C, Ctrl-Break, a closed console: the unfinished files go, then whatever else
-// handles the event (the program's own handler, or the system's end).
-BOOL WINAPI OnControl(DWORD) {
-  DiscardPendingFiles();
-  return FALSE;
-}
-
-}  // namespace
-
-bool CreatePlacedFile(const char* target, PlacedFile& file) {
-  file = PlacedFile{};
-  if (!placing.AtExitAdded) {
-    std::atexit(DiscardPendingFiles);
-    placing.AtExitAdded = true;
-  }
-  int free_slot = 0;
-  while (free_slot < kSlots && placing.Slots[free_slot].InUse) ++free_slot;
-  if (free_slot == kSlots) return errno = EMFILE, false;
-  Slot& slot = placing.Slots[free_slot];
-  slot = Slot{};
-  slot.Kept = slot.Target = -1;
-  slot.InUse = true;
-  file.Slot = free_slot;
-  std::size_t length = std::strlen(target);
-  if (length >= sizeof slot.Final) return Fail(file, ENAMETOOLONG);
-  std::memcpy(slot.Final, target, length + 1);
-
-  DWORD attributes = GetFileAttributesA(target);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    // A missing file is made under the temporary name; anything else is left to the
-    // opening, which says why.
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) {
-      file.Fd = CreateBeside(slot);
-      if (file.Fd < 0) return Fail(file, errno);
-      file.How = Placement::Beside;
-      return true;
-    }
-  } else if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) == 0) {
-    HANDLE probe = CreateFileA(target, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-    bool disk = probe != INVALID_HANDLE_VALUE && GetFileType(probe) == FILE_TYPE_DISK;
-    if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
-    if (disk) {
-      file.Fd = CreateBeside(slot);
-      if (file.Fd >= 0) {
-        file.How = Placement::Beside;
-        slot.Replaces = true;
-        return true;
-      }
-      // A folder that takes no new file: the new bytes wait apart, the old file is
-      // opened now (so that a file that cannot be written fails at the start) and
-      // written last.
-      int beside_errno = errno;
-      slot.Target = OpenDirectly(target, OPEN_EXISTING);
-      if (slot.Target < 0) return Fail(file, errno);
-      file.Fd = CreateNameless();
-      if (file.Fd < 0) return Fail(file, beside_errno);
-      slot.Kept = _dup(file.Fd);
-      if (slot.Kept < 0) {
-        int why = errno;
-        _close(file.Fd);
-        return Fail(file, why);
-      }
-      file.How = Placement::Apart;
-      return true;
-    }
-  }
-  // A device (NUL, a port), a folder, a read-only file: the name itself, which says why.
-  file.Fd = OpenDirectly(target, CREATE_ALWAYS);
-  if (file.Fd < 0) return Fail(file, errno);
-  file.How = Placement::Directly;
+bool RenameOver(PlacingSlot& slot) {
+  if (!MoveFileExA(slot.Temporary, slot.Final, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return FailWith(GetLastError());
+  slot.Pending = 0;
   return true;
 }
 
-PlaceResult PlaceFile(PlacedFile& file) {
-  if (file.Slot < 0) {
-    Forget(file);
-    return PlaceResult::Placed;
-  }
-  Slot& slot = placing.Slots[file.Slot];
-  PlaceResult result = PlaceResult::Placed;
-  int why = 0;
-  if (file.How == Placement::Beside) {
-    HANDLE fresh = CreateFileA(slot.Temporary, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (fresh == INVALID_HANDLE_VALUE) {
-      result = PlaceResult::Failed, why = ErrnoOf(GetLastError());
-    } else {
-      bool unchanged = slot.Replaces && KeepUnchangedOld(slot.Final, fresh);
-      CloseHandle(fresh);
-      if (!unchanged) {
-        if (MoveFileExA(slot.Temporary, slot.Final, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-          slot.Pending = 0;
-        else
-          result = slot.Replaces ? PlaceResult::Refused : PlaceResult::Failed, why = ErrnoOf(GetLastError());
-      }
-    }
-    if (slot.Pending != 0) {
-      DeleteFileA(slot.Temporary);
-      slot.Pending = 0;
-    }
-  } else if (file.How == Placement::Apart) {
-    if (!KeepUnchangedOld(slot.Final, HandleOf(slot.Kept))) {
-      if (!CopyOver(HandleOf(slot.Kept), HandleOf(slot.Target)))
-        result = PlaceResult::Failed, why = errno;
-      else if (_close(slot.Target) != 0)
-        result = PlaceResult::Failed, why = errno;
-      slot.Target = -1;
-    }
-  }
-  Forget(file);
-  errno = why;
-  return result;
-}
-
-void DiscardFile(PlacedFile& file) {
-  if (file.Slot >= 0) {
-    Slot& slot = placing.Slots[file.Slot];
-    if (slot.Pending != 0) DeleteFileA(slot.Temporary);
-    slot.Pending = 0;
-  }
-  Forget(file);
-}
-
-void DiscardPendingFiles() {
-  for (Slot& slot : placing.Slots) {
-    if (slot.Pending != 0) DeleteFileA(slot.Temporary);
-    slot.Pending = 0;
-  }
+void RemoveTemporary(PlacingSlot& slot) {
+  if (slot.Pending != 0) DeleteFileA(slot.Temporary);
+  slot.Pending = 0;
 }
 
 void DiscardOnTerminatingSignals() {
-  if (placing.ControlAdded) return;
+  if (control_added) return;
   SetConsoleCtrlHandler(OnControl, TRUE);
-  placing.ControlAdded = true;
+  control_added = true;
 }
-
-// Every failure here is said by errno alone.
-const char* PlacedFileReason() { return nullptr; }
 
 bool NamesOpenFile(const char* path, int fd) { return NamesOpenHandle(path, HandleOf(fd)); }
 

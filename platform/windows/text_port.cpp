@@ -10,15 +10,11 @@
 #include "file_identity.h"
 #include "platform/channel/text_channel.h"
 #include "platform/channel/text_port.h"
-#include "platform/console/console.h"
-#include "platform/core/run_environment.h"
 
 namespace viereck::platform {
 namespace {
 
 HANDLE StandardOutput() { return GetStdHandle(STD_OUTPUT_HANDLE); }
-
-bool IsPort(TextTarget target) { return target == TextTarget::SerialPort || target == TextTarget::ParallelPort; }
 
 // The old platform's number for a failed opening of a file.
 int FileOpenError(DWORD error) {
@@ -59,70 +55,46 @@ int WriteError(DWORD error, bool port) {
   }
 }
 
+// The handle as a descriptor of the C runtime, into `fd`.
+int ToDescriptor(HANDLE handle, int& fd) {
+  fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
+  if (fd >= 0) return 0;
+  CloseHandle(handle);
+  return kTooManyOpenFiles;
+}
+
 }  // namespace
 
 bool SameFileAsStandardOutput(const char* path) { return NamesOpenHandle(path, StandardOutput()); }
 
-int OsTextPort::Open(TextTarget target, const char* name) {
-  target_ = target;
-  fd_ = -1;
-  shares_output_ = false;
-  // A name for the file standard output already writes goes through standard output:
-  // opened anew it would be emptied and overwritten by two writers.
-  if (target == TextTarget::File && SameFileAsStandardOutput(name)) target_ = target = TextTarget::StandardOutput;
-  switch (target) {
-    case TextTarget::StandardOutput:
-      // A redirection into a file is written in blocks like a file.
-      takes_groups_ = GetFileType(StandardOutput()) != FILE_TYPE_DISK;
-      fd_ = 1;
-      shares_output_ = true;
-      return 0;
-    case TextTarget::SerialPort:
-    case TextTarget::ParallelPort:
-      port_path_ = target == TextTarget::SerialPort ? Environment().Com1Path : Environment().Lpt1Path;
-      takes_groups_ = true;
-      return 0;
-    case TextTarget::File: break;
-  }
-  takes_groups_ = false;
+bool StandardOutputTakesGroups() { return GetFileType(StandardOutput()) != FILE_TYPE_DISK; }
+
+int OpenTextFile(const char* name, int& fd) {
   HANDLE file =
       CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FileOpenError(GetLastError());
-  fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
-  if (fd_ < 0) {
-    CloseHandle(file);
-    return kTooManyOpenFiles;
+  if (file == INVALID_HANDLE_VALUE) {
+    fd = -1;
+    return FileOpenError(GetLastError());
   }
-  NoteOpen(fd_);
-  return 0;
+  return ToDescriptor(file, fd);
 }
 
-bool OsTextPort::TakesGroups() const { return takes_groups_; }
-
-int OsTextPort::Write(const char* bytes, std::size_t length) {
-  bool port = IsPort(target_);
-  if (port && fd_ < 0) {
-    // A port is never created: a missing device is one that is not there. A plain file
-    // in its place holds the one stream of this run, unless it is standard output's.
-    if (SameFileAsStandardOutput(port_path_)) {
-      fd_ = 1;
-      shares_output_ = true;
-    } else {
-      HANDLE device = CreateFileA(port_path_, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (device == INVALID_HANDLE_VALUE) return PortOpenError(GetLastError());
-      if (GetFileType(device) == FILE_TYPE_DISK) SetEndOfFile(device);
-      fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(device), 0);
-      if (fd_ < 0) {
-        CloseHandle(device);
-        return kTooManyOpenFiles;
-      }
-      NoteOpen(fd_);
-    }
+int OpenTextPort(const char* path, int& fd) {
+  HANDLE device = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (device == INVALID_HANDLE_VALUE) {
+    fd = -1;
+    return PortOpenError(GetLastError());
   }
-  if (fd_ < 0) return kFileNotOpen;
-  // Standard output is shared with the console: what the console holds goes first.
-  if (shares_output_) ConsoleFlush();
-  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  if (GetFileType(device) == FILE_TYPE_DISK) SetEndOfFile(device);
+  return ToDescriptor(device, fd);
+}
+
+// The ports are named COM1 and Lpt1 here, and are ports already: a typed file name is
+// written as a file.
+bool IsTextDevice(int) { return false; }
+
+int WriteTextBytes(int fd, const char* bytes, std::size_t length, bool port) {
+  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   while (length > 0) {
     DWORD written = 0;
     DWORD chunk = length > 0x40000000 ? 0x40000000 : static_cast<DWORD>(length);
@@ -134,14 +106,6 @@ int OsTextPort::Write(const char* bytes, std::size_t length) {
   return 0;
 }
 
-void OsTextPort::Close() {
-  // Standard output stays with the console.
-  if (fd_ >= 0 && !shares_output_) {
-    NoteClosed(fd_);
-    _close(fd_);
-  }
-  fd_ = -1;
-  shares_output_ = false;
-}
+void CloseTextFile(int fd) { _close(fd); }
 
 }  // namespace viereck::platform

@@ -5,9 +5,8 @@ set -u
 bin=$1
 command -v tmux >/dev/null || { echo "tmux missing"; exit 77; }
 out=$(mktemp -d)
-socket="viereck_console_$$"
-tmx() { tmux -L "$socket" "$@"; }
-trap 'tmx kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$out"' EXIT
+. "$(dirname "$0")/lib.sh"
+trap 'stop_servers; rm -rf "$out"' EXIT
 fail=0
 check() { if [ "$2" != "$3" ]; then echo "FAIL: $1: got '$2', want '$3'"; fail=1; fi; }
 
@@ -21,10 +20,10 @@ echo \$? >"$out/$name.exit"
 stty -g >"$out/$name.after"
 sleep 600
 SCRIPT
-  if tmx has-session 2>/dev/null; then
+  if [ -n "${tmux_socket:-}" ] && tmx has-session 2>/dev/null; then
     tmx new-window -d -n "$name" "bash --norc --noprofile $out/$name.sh"
   else
-    tmx new-session -d -x 100 -y 30 -s viereck -n "$name" "bash --norc --noprofile $out/$name.sh"
+    start_tmux "viereck_console_$$" -x 100 -y 30 -s viereck -n "$name" "bash --norc --noprofile $out/$name.sh" || fail=1
   fi
 }
 screen() { tmx capture-pane -p -J -t "viereck:$1" | sed 's/ *$//'; }

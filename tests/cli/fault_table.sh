@@ -12,6 +12,7 @@ fail=0
 work=$(mktemp -d)
 cleanup() {
   mountpoint -q "$work/ro" 2>/dev/null && umount "$work/ro"
+  stop_servers
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -152,21 +153,21 @@ timeout 30 "$bin" </dev/null >&- 2>err.txt
 # window's key ends the picture and the run ends normally.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null &&
   [ -f "$(dirname "$bin")/../lib/viereck/viereck-window.so" ]; then
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>/dev/null &
-  xvfb=$!
-  for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.05; done
+  start_xvfb || { echo "FAIL: Xvfb did not start"; fail=1; }
   LSAN_OPTIONS="suppressions=$(dirname "$0")/sdl_leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
-    DISPLAY=:$(cat display.txt) VIERECK_GRAPHICS=auto "$bin" <&- >out.txt 2>err.txt &
+    DISPLAY=$xvfb_display VIERECK_GRAPHICS=auto "$bin" <&- >out.txt 2>err.txt &
   run=$!
-  for _ in $(seq 200); do window=$(DISPLAY=:$(cat display.txt) xdotool search --name '^Viereck$' 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.05; done
+  for _ in $(seq 200); do window=$(DISPLAY=$xvfb_display xdotool search --onlyvisible --name '^Viereck$' 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.05; done
   [ "$(readlink "/proc/$run/fd/0")" = /dev/null ] || { echo "FAIL: closed input with a display: descriptor 0 is $(readlink "/proc/$run/fd/0")"; fail=1; }
-  DISPLAY=:$(cat display.txt) xdotool windowfocus --sync "$window" key x 2>/dev/null
+  # A key typed before the picture is complete does not count: the key once it waits.
+  await_input_wait "$run" || { echo "FAIL: closed input with a display: no wait for a key"; fail=1; }
+  DISPLAY=$xvfb_display xdotool windowfocus --sync "$window" key x 2>/dev/null
   for _ in $(seq 200); do kill -0 "$run" 2>/dev/null || break; sleep 0.05; done
   kill "$run" 2>/dev/null
   wait "$run"
   code=$?
   [ $code -eq 0 ] && report_first "closed input with a display" || { echo "FAIL: closed input with a display: exit $code"; fail=1; }
-  kill "$xvfb"; wait "$xvfb" 2>/dev/null
+  stop_server "$xvfb_pid"
 fi
 
 # The typed name's 79-byte cut keeps characters whole; a lead byte at the end goes.

@@ -13,8 +13,7 @@ bin=$1
 fail=0
 work=$(mktemp -d)
 servers=0
-trap 'for n in $(seq "$servers"); do tmux -L "viereck-faults-$$-$n" kill-server 2>/dev/null; done
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/viereck-faults-$$-"*; rm -rf "$work"' EXIT
+trap 'stop_servers; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 unset VIERECK_LPT1 VIERECK_COM1 DISPLAY WAYLAND_DISPLAY
 command -v tmux >/dev/null && command -v python3 >/dev/null || { echo "SKIP: tmux and python3 needed"; exit 77; }
@@ -23,19 +22,17 @@ command -v tmux >/dev/null && command -v python3 >/dev/null || { echo "SKIP: tmu
 if command -v tmux >/dev/null && command -v python3 >/dev/null; then
   # Each pane gets a server of its own: a new session on a server that is still going
   # away would be lost with it.
-  fresh_server() {
-    tm kill-server 2>/dev/null
+  fresh_server() {  # ARGS...: the new server's first session (new-session -d ARGS...)
+    [ -n "${tmux_pid:-}" ] && stop_server "$tmux_pid"
     servers=$((servers + 1))
-    tsock=viereck-faults-$$-$servers
+    start_tmux -u "viereck-faults-$$-$servers" "$@"
   }
-  tsock=viereck-faults-$$-0
-  tm() { tmux -L "$tsock" "$@"; }
+  tm() { tmx "$@"; }
   tflag() { tm display -p -t faults "#{$1}"; }
   tty_settings() { stty -g <"$(tm display -p -t faults '#{pane_tty}')"; }
   tstart() {  # runs the terminal picture in a fresh pane; its pid in tpid.txt
-    fresh_server
     rm -f tpid.txt texit.txt tbefore.txt tafter.txt
-    tm -u new-session -d -s faults -x 100 -y 30 "ulimit -c 0; stty -g >'$work/tbefore.txt'; \
+    fresh_server -s faults -x 100 -y 30 "ulimit -c 0; stty -g >'$work/tbefore.txt'; \
       bash -c 'echo \$\$ >\"$work/tpid.txt\"; exec env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 LC_ALL= \
       VIERECK_GRAPHICS=terminal \"$bin\"'; echo \$? >'$work/texit.txt'; stty -g >'$work/tafter.txt'; sleep 60"
     until_true '[ -s tpid.txt ] && [ "$(tflag alternate_on)" = 1 ]'
@@ -68,7 +65,6 @@ if command -v tmux >/dev/null && command -v python3 >/dev/null; then
   fi
   # SIGTSTP under a job-control shell: the terminal as found, stopped; fg: the picture
   # drawn again, the key ends it, and the terminal is as found at the end.
-  fresh_server
   rm -f tpid.txt texit.txt tbefore.txt tafter.txt tstopped.txt go
   cat >jobs.sh <<SCRIPT
 set -m
@@ -82,7 +78,7 @@ echo \$? >texit.txt
 stty -g >tafter.txt
 sleep 60
 SCRIPT
-  tm -u new-session -d -s faults -x 100 -y 30 -c "$work" "bash --norc --noprofile jobs.sh"
+  fresh_server -s faults -x 100 -y 30 -c "$work" "bash --norc --noprofile jobs.sh"
   if until_true '[ -s tpid.txt ] && [ "$(tflag alternate_on)" = 1 ] && shown'; then
     pid=$(cat tpid.txt)
     kill -TSTP "$pid"
@@ -103,7 +99,7 @@ SCRIPT
   else
     echo "FAIL: SIGTSTP: no picture"; fail=1
   fi
-  tm kill-server 2>/dev/null
+  stop_server "$tmux_pid"
 fi
 
 # A terminal that has stopped reading (a stalled ssh, a full pty) while a large picture

@@ -18,29 +18,22 @@ unset WAYLAND_DISPLAY VIERECK_GRAPHICS VIERECK_LPT1 VIERECK_COM1
 fail=0
 say() { echo "FAIL: $*"; fail=1; }
 work=$(mktemp -d)
-base=viereck-window-faults-$$ panes=0 sock=$base-0
-servers=()
+base=viereck-window-faults-$$ panes=0
 cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null
   [ -n "${run:-}" ] && kill "$run" 2>/dev/null
-  for s in "${servers[@]}"; do kill -CONT "$s" 2>/dev/null; kill "$s" 2>/dev/null; done
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$base-"*
+  stop_servers
   rm -rf "$work"
 }
 trap cleanup EXIT
 bgi='BGI Error: Graphics not initialized (use InitGraph)'
 
-# start_xvfb [DEPTH]: a new server (24 bits a pixel unless told); its display in
+# new_server [DEPTH]: a new X server (24 bits a pixel unless told); its display in
 # $display, its process in $server.
-start_xvfb() {
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "1280x1024x${1:-24}" -nolisten tcp 3>"$work/display" 2>/dev/null &
-  server=$!
-  servers+=("$server")
-  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-  display=:$(cat "$work/display")
+new_server() {
+  start_xvfb "1280x1024x${1:-24}" || say "Xvfb did not start"
+  display=$xvfb_display server=$xvfb_pid
 }
-start_xvfb
+new_server
 export DISPLAY=$display main=$server main_display=$display
 
 tools=${VIERECK_TEST_TOOLS:-$(dirname "$bin")/../tests/tools}  # built with the tests
@@ -111,7 +104,7 @@ lost() {
 # connection): the key from the terminal ends the picture, and the window is left
 # behind after the bound instead of holding the run for ever. On a server of its own,
 # its bound waited out while the two rows below wait out theirs.
-start_xvfb
+new_server
 stalled=$server
 DISPLAY=$display
 rm -f "$work/keys"
@@ -159,7 +152,7 @@ lost "window killed" 'xdotool windowkill $window'
 lost "window destroyed" '$tools/x-destroy $window'
 
 # The X server killed under the window: a server of its own.
-start_xvfb
+new_server
 DISPLAY=$display
 lost "X server killed" 'kill -KILL $server'
 DISPLAY=$main_display
@@ -183,14 +176,14 @@ expect "connection broken in the start, window" 1 - 'no graphics: window: the co
 
 # An 8-bit display, whose colours go through a colour map: no black window; auto goes
 # on without it, by name the window fails with the reason.
-start_xvfb 8
+new_server 8
 DISPLAY=$display timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"
 code=$?
 expect "8-bit display, auto" 0 yes 'SDL cannot draw the display.s pixels.*; no window'
 DISPLAY=$display VIERECK_GRAPHICS=window timeout 20 "$bin" </dev/null >"$work/out" 2>"$work/err"
 code=$?
 expect "8-bit display, window" 1 - 'no graphics: window: SDL cannot draw'
-kill "$server"; wait "$server" 2>/dev/null
+stop_server "$server"
 
 # A bogus Wayland display, no X display or one that has just gone away (a fixed number
 # may be another server's): auto is quiet, a window asked for by name says why. The
@@ -200,12 +193,8 @@ gone_display=
 for _ in 1 2 3 4 5; do
   number=$((1000 + RANDOM % 30000))
   [ -e "/tmp/.X11-unix/X$number" ] && continue
-  Xvfb ":$number" -screen 0 640x480x24 -nolisten tcp 2>/dev/null &
-  server=$!
-  servers+=("$server")
-  if until_true "[ -e /tmp/.X11-unix/X$number ] || ! kill -0 $server 2>/dev/null" && kill -0 "$server" 2>/dev/null; then
-    kill "$server"
-    wait "$server" 2>/dev/null
+  if start_xvfb 640x480x24 "$number" 2>/dev/null; then
+    stop_server "$xvfb_pid"
     until_true "[ ! -e /tmp/.X11-unix/X$number ]" && gone_display=:$number && break
   fi
 done
@@ -256,10 +245,9 @@ stty -g >"$work/after"
 mv "$work/rc.part" "$work/rc"
 exec sleep 600
 SH
-  tmux -L "$sock" kill-server 2>/dev/null
+  [ -n "${tmux_pid:-}" ] && stop_server "$tmux_pid"
   panes=$((panes + 1))
-  sock=$base-$panes
-  tmux -L "$sock" -f /dev/null new-session -d -x 100 -y 30 "env DISPLAY=$DISPLAY bash --norc --noprofile $work/pane.sh"
+  start_tmux "$base-$panes" -x 100 -y 30 "env DISPLAY=$DISPLAY bash --norc --noprofile $work/pane.sh" || { say "$name: no tmux"; return; }
   if [ -n "$how" ]; then
     await_window || { say "$name: no window appeared"; return; }
     eval "$how"
@@ -267,13 +255,13 @@ SH
   local shown=
   for _ in $(seq 300); do
     [ -e "$work/rc" ] && break
-    if [ -z "$shown" ] && tmux -L "$sock" capture-pane -p 2>/dev/null | grep -q 'Dreiecken'; then
+    if [ -z "$shown" ] && tmx capture-pane -p 2>/dev/null | grep -q 'Dreiecken'; then
       shown=yes
-      tmux -L "$sock" send-keys Enter
+      tmx send-keys Enter
     fi
     sleep 0.05
   done
-  [ -e "$work/rc" ] || { say "$name: the run did not end"; tmux -L "$sock" capture-pane -p | tail -5; return; }
+  [ -e "$work/rc" ] || { say "$name: the run did not end"; tmx capture-pane -p | tail -5; return; }
   [ "$(cat "$work/rc")" = "$want" ] || { say "$name: exit $(cat "$work/rc"), want $want"; tail -20 "$work/err"; }
   cmp -s "$work/before" "$work/after" || say "$name: the terminal's settings changed"
   [ "$want" != 0 ] || [ -n "$shown" ] || say "$name: no report in the terminal"

@@ -57,3 +57,79 @@ row() {
     if [ "$line" != "$last" ]; then echo "FAIL: $name: last line '$line', want '$last'"; fail=1; fi
   fi
 }
+
+# Servers of a test's own: an X server on a free display and tmux on a socket of its own,
+# each started with a bound and ended by its PID. A test calls stop_servers in its exit
+# trap for those still running.
+server_pids=() tmux_sockets=()
+declare -A server_started
+
+# started PID: when the process began (in clock ticks since boot), which tells it from a
+# later one that has taken its number.
+started() { { sed -E 's/^.*\) //' "/proc/$1/stat" 2>/dev/null || :; } | cut -d' ' -f20; }
+
+# keep_server PID: records it for stop_server and stop_servers.
+keep_server() {
+  server_pids+=("$1")
+  server_started[$1]=$(started "$1")
+}
+
+# start_xvfb [GEOMETRY] [NUMBER]: an X server with one screen of GEOMETRY (1280x1024x24
+# unless told) on the lowest free display, or on :NUMBER; waits (10 s at most) until it
+# takes connections. Its display (":N") in $xvfb_display, its PID in $xvfb_pid.
+start_xvfb() {
+  local geometry=${1:-1280x1024x24} ready
+  ready=$(mktemp)
+  # -displayfd: the server writes its display's number there once it listens.
+  Xvfb ${2:+":$2"} -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$ready" 2>/dev/null &
+  xvfb_pid=$!
+  keep_server "$xvfb_pid"
+  until_true "[ -s '$ready' ] || ! kill -0 $xvfb_pid 2>/dev/null"
+  xvfb_display=:$(head -n 1 "$ready")
+  rm -f "$ready"
+  [ "$xvfb_display" != : ] && return 0
+  echo "Xvfb ${2:+:$2 }did not start" >&2
+  stop_server "$xvfb_pid"
+  return 1
+}
+
+# start_tmux [-u] SOCKET ARGS...: a tmux server of its own on SOCKET (tmux -L), without
+# any configuration file, started with its first session (new-session -d ARGS...) within
+# 10 s; -u as tmux's own (UTF-8 whatever the locale). Its PID in $tmux_pid; `tmx` runs
+# tmux on it.
+start_tmux() {
+  local utf8=
+  [ "$1" = -u ] && utf8=-u && shift
+  tmux_socket=$1
+  shift
+  tmux_sockets+=("$tmux_socket")
+  timeout 10 tmux $utf8 -L "$tmux_socket" -f /dev/null new-session -d "$@" &&
+    tmux_pid=$(tmux -L "$tmux_socket" display-message -p '#{pid}') || { echo "tmux did not start" >&2; return 1; }
+  keep_server "$tmux_pid"
+}
+tmx() { tmux -L "$tmux_socket" "$@"; }
+
+# stop_server PID: ends it if it is still the process started here (continued first,
+# should it be stopped), by SIGKILL when SIGTERM has not ended it within 5 s.
+stop_server() {
+  local pid=${1:-}
+  [ -n "$pid" ] || return 0
+  if [ -n "${server_started[$pid]:-}" ] && [ "$(started "$pid")" = "${server_started[$pid]}" ]; then
+    kill -CONT "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null
+    # A child that has ended stays as a zombie until waited for.
+    until_true "! [ -e /proc/$pid ] || [ \"\$(sed -E 's/^.*\) (.).*$/\1/' /proc/$pid/stat 2>/dev/null)\" = Z ]" 250 ||
+      kill -KILL "$pid" 2>/dev/null
+  fi
+  unset "server_started[$pid]"
+  wait "$pid" 2>/dev/null || true
+}
+
+# stop_servers: ends every server started here and removes the tmux sockets.
+stop_servers() {
+  local pid socket
+  for pid in "${server_pids[@]}"; do stop_server "$pid"; done
+  server_pids=()
+  for socket in "${tmux_sockets[@]}"; do rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; done
+  tmux_sockets=()
+}

@@ -8,9 +8,8 @@ plotfile=$(dirname "$bin")/viereck-plotfile
 fail=0
 check() { if [ "$2" != "$3" ]; then echo "FAIL: $1: got '$2', want '$3'"; fail=1; fi; }
 out=$(mktemp -d)
-socket="viereck_options_$$"
-tmx() { tmux -L "$socket" "$@"; }
-trap 'tmx kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$out"' EXIT
+. "$(dirname "$0")/lib.sh"
+trap 'stop_servers; rm -rf "$out"' EXIT
 unset DISPLAY WAYLAND_DISPLAY VIERECK_GRAPHICS
 
 version=$(sed -n 's/^project(viereck VERSION \([0-9.]*\).*/\1/p' "$golden/../../CMakeLists.txt")
@@ -87,7 +86,7 @@ echo \$? >"$out/tty.exit"
 stty -g >"$out/tty.after"
 sleep 600
 SCRIPT
-  tmx new-session -d -x 100 -y 50 -s viereck "bash --norc --noprofile $out/tty.sh"
+  start_tmux "viereck_options_$$" -x 100 -y 50 -s viereck "bash --norc --noprofile $out/tty.sh" || fail=1
   for _ in $(seq 100); do [ -s "$out/tty.exit" ] && break; sleep 0.1; done
   check "--help in a terminal: exit code" "$(cat "$out/tty.exit" 2>/dev/null)" 0
   tmx capture-pane -p -t viereck | grep -q '^Usage: viereck' || { echo "FAIL: no usage on the terminal"; fail=1; }

@@ -9,9 +9,8 @@ plotfile=$(dirname "$bin")/viereck-plotfile
 fail=0
 check() { if [ "$2" != "$3" ]; then echo "FAIL: $1: got '$2', want '$3'"; fail=1; fi; }
 work=$(mktemp -d)
-socket="viereck_plot_prompt_$$"
-tmx() { tmux -L "$socket" "$@"; }
-trap 'tmx kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+trap 'stop_servers; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 export VIERECK_GRAPHICS=offscreen
 
@@ -43,7 +42,8 @@ echo \$? >"$work/exit"
 sleep 600
 SCRIPT
 printf 'some text on the screen before\n' >"$work/noise"
-tmx new-session -d -x 100 -y 30 -s plot "bash --norc --noprofile -c 'cat $work/noise; bash --norc --noprofile $work/run.sh'"
+start_tmux "viereck_plot_prompt_$$" -x 100 -y 30 -s plot \
+  "bash --norc --noprofile -c 'cat $work/noise; bash --norc --noprofile $work/run.sh'" || exit 1
 screen() { tmx capture-pane -p -J -t plot | sed 's/ *$//'; }
 for _ in $(seq 100); do screen | grep -q 'z.B.:' && break; sleep 0.1; done
 check "the prompt on a cleared screen" "$(screen | head -4 | cat -A)" \

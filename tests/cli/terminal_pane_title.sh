@@ -8,9 +8,7 @@ bin=$1
 . "$(dirname "$0")/lib.sh"
 command -v tmux >/dev/null || { echo "tmux missing"; exit 77; }
 out=$(mktemp -d)
-socket="viereck_title_$$-0"
-tmx() { tmux -L "$socket" "$@"; }
-trap 'tmx kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/viereck_title_$$-"*; rm -rf "$out"' EXIT
+trap 'stop_servers; rm -rf "$out"' EXIT
 fail=0
 check() { if [ "$2" != "$3" ]; then echo "FAIL: $1: got '$2', want '$3'"; fail=1; fi; }
 unset DISPLAY WAYLAND_DISPLAY
@@ -25,9 +23,8 @@ echo \$? >"$out/$name.exit"
 sleep 600
 SCRIPT
   # A server of its own for each: a new session on a server still going away is lost.
-  tmx kill-server 2>/dev/null
-  socket="viereck_title_$$-$name"
-  tmx new-session -d -x 120 -y 40 -s "$name" "bash --norc --noprofile $out/$name.sh"
+  [ -n "${tmux_pid:-}" ] && stop_server "$tmux_pid"
+  start_tmux "viereck_title_$$-$name" -x 120 -y 40 -s "$name" "bash --norc --noprofile $out/$name.sh" || { fail=1; continue; }
   title() { tmx display -p -t "$name" '#{pane_title}'; }
   for _ in $(seq 100); do [ "$(title)" = Unterricht ] && break; sleep 0.1; done
   check "$choice: the title before" "$(title)" Unterricht

@@ -13,16 +13,17 @@ export LC_ALL=C.UTF-8  # the checks compare braille characters
 say() { echo "FAIL: $*"; fail=1; }
 work=$(mktemp -d)
 session=viereck-picture-$$
-socket=viereck-picture-$$  # a server of its own: other tests' servers come and go
-tm() { tmux -L "$socket" "$@"; }
-trap 'tm kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+tm() { tmx "$@"; }
+trap 'stop_servers; rm -rf "$work"' EXIT
 
 # Runs the program in a fresh 120 by 40 pane; $1 the locale, $2 a command before it,
 # $3 more of its environment. What it writes is kept in $work/bytes.
 start() {
   # A second session keeps the server up when the picture's is killed: a new session
   # started while the server is on its way out fails.
-  tm has-session -t keep 2>/dev/null || tm new-session -d -s keep "sleep 600"
+  # A server of its own: other tests' servers come and go.
+  [ -n "${tmux_socket:-}" ] && tm has-session -t keep 2>/dev/null || start_tmux "viereck-picture-$$" -s keep "sleep 600"
   tm kill-session -t "$session" 2>/dev/null
   rm -f "$work/exit"
   tm -u new-session -d -s "$session" -x 120 -y 40 \

@@ -9,14 +9,14 @@ export LC_ALL=C.UTF-8
 fail=0
 say() { echo "FAIL: $*"; fail=1; }
 work=$(mktemp -d)
-socket=viereck-resize-$$
-t() { tmux -L "$socket" "$@"; }
-trap 't kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+t() { tmx "$@"; }
+trap 'stop_servers; rm -rf "$work"' EXIT
 
 printf '#!/bin/sh\necho $$ >"%s/pid"\nexec "%s"\n' "$work" "$bin" >"$work/run"
-t -f /dev/null new-session -d -s s -x 120 -y 40 \
+start_tmux viereck-resize-$$ -s s -x 120 -y 40 \
   "env -u DISPLAY -u WAYLAND_DISPLAY -u VIERECK_GRAPHICS LANG=C.UTF-8 \
-   script -qfec 'sh $work/run' '$work/bytes'; echo \$? >'$work/exit'; sleep 60"
+   script -qfec 'sh $work/run' '$work/bytes'; echo \$? >'$work/exit'; sleep 60" || exit 1
 t set -g window-size manual
 # The rows the picture holds, and its leftmost column: the picture is centred, so that
 # column tells the size it was drawn for.

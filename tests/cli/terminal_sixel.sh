@@ -10,17 +10,16 @@ for tool in Xvfb xterm import compare script; do
 done
 fail=0
 say() { echo "FAIL: $*"; fail=1; }
+. "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
 pids=()
 # script(1) outlives a killed xterm, and the program under it waits on for its key:
 # both go by the file name only they (and the xterm) have on their command line.
 stop_terminal() { pkill -f -- "$work/bytes"; }
-trap 'stop_terminal; for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+trap 'stop_terminal; for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; stop_servers; rm -rf "$work"' EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$work/display")
+start_xvfb 1024x768x24 || exit 1
+export DISPLAY=$xvfb_display
 
 if ! env -u DISPLAY VIERECK_GRAPHICS=png:"$work/ref.png" "$bin" </dev/null >/dev/null 2>"$work/ref.err"; then
   grep -q "built without libpng" "$work/ref.err" && { echo "SKIP: no PNG driver to compare with"; exit 77; }

@@ -12,19 +12,17 @@ done
 fail=0
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/sdl_leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 say() { echo "FAIL: $*"; fail=1; }
+. "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
-xvfb=
 cleanup() {
   [ -n "${run:-}" ] && kill "$run" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  stop_servers
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$work/display")
+start_xvfb 1920x1080x24 || exit 1
+export DISPLAY=$xvfb_display
 unset WAYLAND_DISPLAY VIERECK_GRAPHICS
 
 tools=${VIERECK_TEST_TOOLS:-$(dirname "$bin")/../tests/tools}  # built with the tests

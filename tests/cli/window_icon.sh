@@ -12,10 +12,10 @@ done
 art=$(dirname "$0")/../../platform/graphics/window_icon.h
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/sdl_leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 work=$(mktemp -d)
-xvfb= run=
+run=
 cleanup() {
   [ -n "$run" ] && kill "$run" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  stop_servers
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -43,10 +43,8 @@ case $want in
 esac
 [[ $want == *bad* ]] && { echo "FAIL: a character of no colour in $art"; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-until_true "[ -s '$work/display' ]" || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+start_xvfb || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=$xvfb_display
 unset WAYLAND_DISPLAY VIERECK_GRAPHICS
 
 "$bin" </dev/null >/dev/null 2>"$work/err" &

@@ -3,13 +3,15 @@
 # error or warning, no maintainer scripts, and the packaged (stripped) binary still
 # runs and names the function of a runtime error. ARCH (the machine's own by default)
 # is the Debian architecture the package must have; for another processor the packaged
-# binary runs under its emulator (arm64: qemu-aarch64 with the arm64 libraries).
+# binary runs under its emulator (arm64: qemu-aarch64, armhf: qemu-arm, with that
+# architecture's libraries).
 set -u
 build=$(cd "${1:?build folder}" && pwd)
 arch=${2:-$(dpkg --print-architecture)}
 case $arch in
   "$(dpkg --print-architecture)") run="" ;;
   arm64) run="qemu-aarch64 -L /" ;;
+  armhf) run="qemu-arm -L /" ;;
   *) echo "FAIL: no emulator known for $arch"; exit 1 ;;
 esac
 here=$(cd "$(dirname "$0")" && pwd)

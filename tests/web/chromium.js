@@ -10,7 +10,8 @@ const path = require('path');
 const zlib = require('zlib');
 
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.png': 'image/png' };
+  '.wasm': 'application/wasm', '.png': 'image/png', '.svg': 'image/svg+xml',
+  '.webmanifest': 'application/manifest+json' };
 
 // Serves `folder` on 127.0.0.1 at `port` (0: any free one); resolves to the server.
 function serve(folder, port) {

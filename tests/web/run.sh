@@ -37,6 +37,36 @@ check "node viereck-plotfile: exit code" "$?" 0
 same "$out/run.plt" "$golden/run.hpgl" "node viereck-plotfile's plot stream"
 check "the plot file's mode" "$(stat -c %a "$out/run.plt")" "$(cd "$out" && touch mode && stat -c %a mode)"
 
+# --corners: the program's own corners are the golden run, other corners the native
+# program's report, and a refusal its line on standard error with status 64.
+fixed=-10.8,-7.5,10.1,-5.1,6.3,2.9,-11.7,4.4
+VIERECK_GRAPHICS=trace:"$out/corners.trace" timeout 120 node "$web/study/viereck.js" "--corners=$fixed" </dev/null \
+  >"$out/corners-report"
+check "node viereck --corners: exit code" "$?" 0
+same "$out/corners-report" "$golden/report.txt" "node viereck --corners=FIXED's report"
+same "$out/corners.trace" "$golden/run.trace" "node viereck --corners=FIXED's trace"
+(cd "$out" && printf 'corners.plt\r\n' |
+  VIERECK_GRAPHICS=offscreen timeout 120 node "$web/study/viereck-plotfile.js" --corners "$fixed" >/dev/null)
+check "node viereck-plotfile --corners: exit code" "$?" 0
+same "$out/corners.plt" "$golden/run.hpgl" "node viereck-plotfile --corners FIXED's plot stream"
+for corners in 0,0,40.5,1.2,35,30.25,-3,20 0.1,0.2,0.6,0.25,0.5,0.6,0.05,0.5 2,0,10.1,-5.1,6.3,2.9,-11.7,4.4 \
+  -812.4,687.4,-845.2,691.4,-852.4,655.5,-817.7,651.4; do
+  VIERECK_GRAPHICS=trace:"$out/own.trace" timeout 120 node "$web/study/viereck.js" "--corners=$corners" </dev/null \
+    >"$out/own-report"
+  check "node viereck --corners=$corners: exit code" "$?" 0
+  VIERECK_GRAPHICS=trace:"$out/native.trace" "$native/study/viereck" "--corners=$corners" </dev/null \
+    >"$out/native-report"
+  same "$out/own-report" "$out/native-report" "node viereck --corners=$corners's report"
+  same "$out/own.trace" "$out/native.trace" "node viereck --corners=$corners's trace"
+done
+(cd "$out" && printf 'refused.plt\r\n' | timeout 120 node "$web/study/viereck-plotfile.js" --corners=0,0,1,0,1,1,nan,1 \
+  >"$out/refused-out" 2>"$out/refused-err")
+check "node viereck-plotfile, refused corners: exit code" "$?" 64
+check "node viereck-plotfile, refused corners: standard error" "$(cat "$out/refused-err")" \
+  'viereck-plotfile: --corners: DX is "nan", not a decimal number (digits with at most one point, as -10.8)'
+check "node viereck-plotfile, refused corners: standard output" "$(cat "$out/refused-out")" ""
+[ -e "$out/refused.plt" ] && { echo "FAIL: node viereck-plotfile, refused corners: a plot file"; fail=1; }
+
 # The environment is the process's: a driver that is not there says so, exit code 1.
 VIERECK_GRAPHICS=none timeout 120 node "$web/study/viereck.js" </dev/null >"$out/none"
 check "node viereck, VIERECK_GRAPHICS=none: exit code" "$?" 1
@@ -76,5 +106,6 @@ esac
 
 VIERECK_GRAPHICS=png:"$out/picture.png" "$native/study/viereck" </dev/null >/dev/null ||
   { echo "FAIL: the native viereck made no reference picture"; exit 1; }
-timeout 900 node "$here/page_test.js" "$web/web" "$golden" "$out/picture.png" ${shots:+"$shots"} || fail=1
+VIERECK_GRAPHICS=offscreen "$native/study/viereck" --corners=0,0,40.5,1.2,35,30.25,-3,20 </dev/null >"$out/corners.txt"
+VIERECK_CORNERS_REPORT=$out/corners.txt timeout 900 node "$here/page_test.js" "$web/web" "$golden" "$out/picture.png" ${shots:+"$shots"} || fail=1
 exit $fail

@@ -8,9 +8,10 @@
 # raw and Ctrl-C typed there as Ctrl-Break, and the window shows the exact picture at a
 # whole scale and ends with a key or Alt-F4, Ctrl-C in it being Ctrl-Break.
 # BIN: the folder of viereck.exe and viereck-plotfile.exe; GOLDEN: tests/golden;
-# PICTURE: a PNG of the picture as the Linux build makes it.
+# PICTURE: a PNG of the picture as the Linux build makes it; HOLD_FILE, where given, the
+# program that holds a file open as a picture viewer does.
 set -u
-bin=$(cd "$1" && pwd) golden=$2 picture=$3
+bin=$(cd "$1" && pwd) golden=$2 picture=$3 hold_file=${4:-}
 wine=${VIERECK_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 [ -x "$wine" ] || { echo "SKIP: no wine64"; exit 77; }
 for tool in compare convert; do command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }; done
@@ -21,10 +22,10 @@ fail=0
 say() { echo "FAIL: $*"; fail=1; }
 work=$(mktemp -d)
 pids=()
-socket=viereck-wine-$$
+. "$(dirname "$0")/../cli/lib.sh"
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  tmux -L "$socket" kill-server 2>/dev/null
+  stop_servers
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,6 +43,23 @@ cmp -s "$work/run.trace" "$golden/run.trace" || say "the trace differs from the 
 printf '%s\r\n\r\n' "$work/run.hpgl" | VIERECK_GRAPHICS=offscreen run "$plotfile" >/dev/null 2>"$work/err" ||
   say "the plotting run fails: $(cat "$work/err")"
 cmp -s "$work/run.hpgl" "$golden/run.hpgl" || say "the plot stream differs from the golden stream"
+# --corners: the program's own corners are the golden run; a refusal is its line on
+# standard error and status 64, with nothing on standard output and no plot file.
+fixed=-10.8,-7.5,10.1,-5.1,6.3,2.9,-11.7,4.4
+VIERECK_GRAPHICS=trace:$work/corners.trace run "$viereck" "--corners=$fixed" </dev/null >"$work/corners.txt" ||
+  say "--corners=FIXED exits $?"
+cmp -s "$work/corners.txt" "$golden/report.txt" || say "--corners=FIXED: the report differs from the golden report"
+cmp -s "$work/corners.trace" "$golden/run.trace" || say "--corners=FIXED: the trace differs from the golden trace"
+printf '%s\r\n\r\n' "$work/corners.hpgl" | VIERECK_GRAPHICS=offscreen run "$plotfile" --corners "$fixed" >/dev/null ||
+  say "viereck-plotfile --corners FIXED exits $?"
+cmp -s "$work/corners.hpgl" "$golden/run.hpgl" || say "--corners FIXED: the plot stream differs from the golden stream"
+printf '%s\r\n\r\n' "$work/refused.hpgl" | run "$plotfile" --corners=0,0,1,0,1,1,nan,1 >"$work/refused.out" 2>"$work/refused.err"
+code=$?
+[ "$code" -eq 64 ] || say "refused corners exit $code, want 64"
+[ "$(tr -d '\r' <"$work/refused.err")" = 'viereck-plotfile: --corners: DX is "nan", not a decimal number (digits with at most one point, as -10.8)' ] ||
+  say "refused corners say: $(cat "$work/refused.err")"
+[ -s "$work/refused.out" ] && say "refused corners: standard output: $(cat "$work/refused.out")"
+[ -e "$work/refused.hpgl" ] && say "refused corners: a plot file"
 VIERECK_GRAPHICS=png:$work/run.png run "$viereck" </dev/null >/dev/null 2>"$work/err" ||
   say "the PNG run fails: $(cat "$work/err")"
 pixels=$(compare -metric AE "$work/run.png" "$picture" null: 2>&1)
@@ -127,6 +145,27 @@ VIERECK_GRAPHICS=png:$work/pictures/p.png run "$viereck" </dev/null >/dev/null 2
 inode=$(stat -c %i "$work/pictures/p.png")
 VIERECK_GRAPHICS=png:$work/pictures/p.png run "$viereck" </dev/null >/dev/null 2>&1
 [ "$(stat -c %i "$work/pictures/p.png")" = "$inode" ] || say "a PNG of the same bytes replaced the old file"
+# An old picture held open by a viewer (others may write it, not rename over it): the
+# rename is refused, and the new picture is written into the old file, in place.
+if [ -n "$hold_file" ]; then
+  printf 'old picture' >"$work/pictures/p.png"
+  mkfifo "$work/hold-keep"
+  "$wine" "$hold_file" "$work/pictures/p.png" <"$work/hold-keep" >"$work/held" 2>/dev/null &
+  pids+=("$!")
+  exec 9>"$work/hold-keep"
+  for _ in $(seq 400); do
+    grep -q held "$work/held" 2>/dev/null && break
+    sleep 0.05
+  done
+  grep -q held "$work/held" || say "hold_file did not hold the old picture"
+  inode=$(stat -c %i "$work/pictures/p.png")
+  VIERECK_GRAPHICS=png:$work/pictures/p.png run "$viereck" </dev/null >/dev/null 2>"$work/held-err"
+  [ "$(compare -metric AE "$work/pictures/p.png" "$picture" null: 2>&1)" = 0 ] ||
+    say "a held old picture: not replaced ($(cat "$work/held-err"))"
+  [ "$(stat -c %i "$work/pictures/p.png")" = "$inode" ] || say "a held old picture was renamed over, not written in place"
+  [ "$(ls -A "$work/pictures")" = p.png ] || say "beside a held PNG: $(ls -A "$work/pictures" | tr '\n' ' ')"
+  exec 9>&-
+fi
 printf 'old picture' >"$work/pictures/p.png"
 mkfifo "$work/png-keys"
 VIERECK_GRAPHICS=png:$work/pictures/p.png run "$viereck" <"$work/png-keys" >"$work/out" 2>/dev/null &
@@ -149,7 +188,7 @@ exec 8>&-
 # The console, as a terminal shows it (tmux): the picture drawn in it, a key typed there
 # ends it, the report follows and Enter ends the run; Ctrl-C typed there is Ctrl-Break.
 if command -v tmux >/dev/null; then
-  pane() { tmux -L "$socket" capture-pane -p -t run 2>/dev/null; }
+  pane() { tmx capture-pane -p -t run 2>/dev/null; }
   await() {  # waits for text in the pane
     for _ in $(seq 600); do
       pane | grep -q "$1" && return 0
@@ -160,23 +199,25 @@ if command -v tmux >/dev/null; then
   for row in 'x Enter|0' 'C-c|255'; do
     keys=${row%|*} want=${row#*|}
     rm -f "$work/code"
-    tmux -L "$socket" new-session -d -s run -x 100 -y 40 \
-      "env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all VIERECK_GRAPHICS=terminal:braille LANG=C.UTF-8 '$wine' '$viereck'; echo \$? >'$work/code'; sleep 60"
+    # A server of its own for each: a new session on a server still going away is lost.
+    start_tmux "viereck-wine-$$-$want" -s run -x 100 -y 40 \
+      "env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all VIERECK_GRAPHICS=terminal:braille LANG=C.UTF-8 '$wine' '$viereck'; echo \$? >'$work/code'; sleep 60" ||
+      say "console: tmux did not start"
     if ! await 'allgemeines Viereck'; then
       say "console: no picture in the terminal: $(pane | head -5)"
     else
       key=${keys%% *}
-      tmux -L "$socket" send-keys -t run "$key"
+      tmx send-keys -t run "$key"
       if [ "$keys" != "$key" ]; then
         await 'Flaeche mit Dreiecken' || say "console: no report after the key"
-        tmux -L "$socket" send-keys -t run "${keys#* }"
+        tmx send-keys -t run "${keys#* }"
       fi
       for _ in $(seq 600); do [ -s "$work/code" ] && break; sleep 0.05; done
       code=$(cat "$work/code" 2>/dev/null || echo none)
       [ "$code" = "$want" ] || say "console: the keys $keys: exit $code, want $want"
       [ "$want" != 255 ] || pane | grep -q '^^C' || say "console: Ctrl-C shows no ^C"
     fi
-    tmux -L "$socket" kill-server 2>/dev/null
+    stop_server "$tmux_pid"
   done
 else
   echo "note: no tmux: the console is not tested"
@@ -185,10 +226,8 @@ fi
 # The window, on a display of its own: the picture's exact pixels at a whole scale; a
 # key typed in it ends the picture, then Alt-F4 (closing) in a second run.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null; then
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-  pids+=($!)
-  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-  export DISPLAY=:$(cat "$work/display")
+  start_xvfb 1920x1080x24 || say "the window: Xvfb did not start"
+  export DISPLAY=$xvfb_display
   # A prefix of its own: the desktop of a wine session started without a display
   # (the runs above, the unit tests) would take no windows.
   export WINEPREFIX=$WINEPREFIX-window

@@ -16,16 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/core/arithmetic_fault.h"
 #include "platform/core/os_io.h"
 #include "platform/core/runtime_error.h"
+#include "platform/core/runtime_stop.h"
 
 namespace viereck::platform {
 namespace {
 
-constexpr int kMaxHooks = 8;
-constinit ExitHook hooks[kMaxHooks] = {};
-constinit volatile LONG hook_count = 0;
 constinit SRWLOCK ending = SRWLOCK_INIT;  // one way out at a time: a Ctrl-C comes on its own thread
 
 // x87 control word: exception masks in bits 0-5 (invalid 0, zero divide 2, overflow 3),
@@ -61,17 +58,6 @@ bool Trapping() { return (X87Control() & kX87Trapped) != kX87Trapped; }
 
 // Every real of the run has its 64 bits, also in what runs before main.
 [[gnu::constructor]] void FullPrecision() { SetX87Control(static_cast<uint16_t>(X87Control() | kX87Precision)); }
-
-void WriteFinalLine(const char* text, std::size_t length) {
-  if (!WriteAll(1, text, length)) WriteAll(2, text, length);
-}
-
-[[noreturn]] void End(int code) {
-  // The C runtime's exit would run destructors under a thread that may still draw.
-  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
-  for (;;) {
-  }
-}
 
 // The exported function that begins at `rva` of the program, or null.
 const char* ExportAt(const uint8_t* base, DWORD rva) {
@@ -140,13 +126,10 @@ void DescribeFault(const CONTEXT* fault, char* out, std::size_t size) {
 
 }  // namespace
 
-// The location of a check is the call in the function that made it: the return address,
-// stepped back into the call.
-[[noreturn]] void ArithmeticFault(int code, void* return_address) {
-  char where[256];
-  auto pc = reinterpret_cast<DWORD64>(return_address) - 1;
-  if (!NameOf(pc, where, sizeof where)) NameByOffset(pc, where, sizeof where);
-  RunError(code, where);
+// The program's exported functions name a place as function+offset.
+void DescribePlace(void* address, char* out, std::size_t size) {
+  auto pc = reinterpret_cast<DWORD64>(address);
+  if (!NameOf(pc, out, size)) NameByOffset(pc, out, size);
 }
 
 namespace {
@@ -205,46 +188,22 @@ BOOL WINAPI OnControl(DWORD event) {
 
 }  // namespace
 
-void AddExitHook(ExitHook hook) {
-  if (hook_count < kMaxHooks) {
-    hooks[hook_count] = hook;
-    hook_count = hook_count + 1;
-  }
-}
-
 // No stop from outside suspends a Windows console program.
 void AddSuspendHooks(SuspendHook, SuspendHook) {}
 
-void RunExitHooks() {
-  AcquireSRWLockExclusive(&ending);
-  while (hook_count > 0) {
-    hook_count = hook_count - 1;
-    hooks[hook_count]();
+void EndProcess(int code) {
+  // The C runtime's exit would run destructors under a thread that may still draw.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  for (;;) {
   }
-  ReleaseSRWLockExclusive(&ending);
 }
 
-void Terminate(int code) {
-  RunExitHooks();
-  End(code);
+void WriteFinalLine(const char* text, std::size_t length) {
+  if (!WriteAll(1, text, length)) WriteAll(2, text, length);
 }
 
-void RunError(int code, const char* where) {
-  RunExitHooks();
-  char line[320];
-  int length = std::snprintf(line, sizeof line, "Runtime error %03d at %s.\r\n", code, where);
-  if (length < 0) length = 0;
-  if (length >= static_cast<int>(sizeof line)) length = sizeof line - 1;
-  WriteFinalLine(line, static_cast<std::size_t>(length));
-  End(code);
-}
-
-void CtrlBreak() {
-  RunExitHooks();
-  static const char kMark[] = "^C\r\n";
-  WriteFinalLine(kMark, sizeof kMark - 1);
-  End(255);
-}
+void HoldExitHooks() { AcquireSRWLockExclusive(&ending); }
+void ReleaseExitHooks() { ReleaseSRWLockExclusive(&ending); }
 
 void InstallFaultTraps() {
   // The standard handles carry bytes: no CR is added before an LF, none taken away.

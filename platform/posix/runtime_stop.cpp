@@ -1,5 +1,5 @@
-#include "platform/core/runtime_error.h"
-
+// How the system stops on POSIX: the signal handlers, the process's end, and a place
+// named through the dynamic symbols.
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <fenv.h>
@@ -12,8 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/core/arithmetic_fault.h"
 #include "platform/core/os_io.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/runtime_stop.h"
 
 namespace viereck::platform {
 namespace {
@@ -27,18 +28,9 @@ int feenableexcept(int) { return 0; }
 #endif
 
 constexpr int kMaxHooks = 8;
-constinit ExitHook hooks[kMaxHooks] = {};
-constinit volatile sig_atomic_t hook_count = 0;
 constinit SuspendHook suspend_hooks[kMaxHooks] = {};
 constinit SuspendHook resume_hooks[kMaxHooks] = {};
 constinit volatile sig_atomic_t suspend_count = 0;
-
-// The console line goes to standard output; when that cannot take it (the very
-// failure being reported, say), standard error gets it instead.
-void WriteFinalLine(const char* text, size_t length) {
-  ssize_t n = write(STDOUT_FILENO, text, length);
-  if (n != static_cast<ssize_t>(length)) WriteAll(STDERR_FILENO, text, length);
-}
 
 int FaultCode(int si_code) {
   switch (si_code) {
@@ -50,9 +42,15 @@ int FaultCode(int si_code) {
   }
 }
 
-// Names a place as function+offset (the executable exports its symbols) or, failing
-// that, as module+offset for addr2line.
-void DescribeAddress(void* address, char* out, size_t size) {
+}  // namespace
+
+#if defined(__EMSCRIPTEN__)
+// WebAssembly has no symbol table to ask and no return addresses to look up: the place
+// stays a number, and the demangler (a third of the code) is not linked in.
+void DescribePlace(void* address, char* out, std::size_t size) { std::snprintf(out, size, "%p", address); }
+#else
+// The executable exports its symbols: a place is named as function+offset.
+void DescribePlace(void* address, char* out, std::size_t size) {
   Dl_info info{};
   if (address != nullptr && dladdr(address, &info) != 0) {
     auto pc = reinterpret_cast<uintptr_t>(address);
@@ -74,6 +72,9 @@ void DescribeAddress(void* address, char* out, size_t size) {
   }
   std::snprintf(out, size, "%p", address);
 }
+#endif
+
+namespace {
 
 // The system's own arithmetic does not trap; an integer division by zero does, on
 // processors that trap it, and so does floating point where foreign code turned the
@@ -87,22 +88,9 @@ void OnArithmeticFault(int, siginfo_t* info, void*) {
   fedisableexcept(FE_ALL_EXCEPT);
   feclearexcept(FE_ALL_EXCEPT);
   char where[256];
-  DescribeAddress(info->si_addr, where, sizeof where);
+  DescribePlace(info->si_addr, where, sizeof where);
   RunError(FaultCode(info->si_code), where);
 }
-
-}  // namespace
-
-// The location of a check is the call in the function that made it: the return address,
-// stepped back into the call.
-[[noreturn]] void ArithmeticFault(int code, void* return_address) {
-  if (return_address == nullptr) RunError(code, "an arithmetic check");
-  char where[256];
-  DescribeAddress(static_cast<char*>(return_address) - 1, where, sizeof where);
-  RunError(code, where);
-}
-
-namespace {
 
 void OnInterrupt(int) { CtrlBreak(); }
 
@@ -203,13 +191,6 @@ bool IgnoredAtStart(int signal_number) {
 
 }  // namespace
 
-void AddExitHook(ExitHook hook) {
-  if (hook_count < kMaxHooks) {
-    hooks[hook_count] = hook;
-    hook_count = hook_count + 1;
-  }
-}
-
 void AddSuspendHooks(SuspendHook suspend, SuspendHook resume) {
   if (suspend_count < kMaxHooks) {
     suspend_hooks[suspend_count] = suspend;
@@ -218,34 +199,16 @@ void AddSuspendHooks(SuspendHook suspend, SuspendHook resume) {
   }
 }
 
-void RunExitHooks() {
-  while (hook_count > 0) {
-    hook_count = hook_count - 1;
-    hooks[hook_count]();
-  }
+void EndProcess(int code) { _exit(code); }
+
+void WriteFinalLine(const char* text, std::size_t length) {
+  ssize_t n = write(STDOUT_FILENO, text, length);
+  if (n != static_cast<ssize_t>(length)) WriteAll(STDERR_FILENO, text, length);
 }
 
-void Terminate(int code) {
-  RunExitHooks();
-  _exit(code);
-}
-
-void RunError(int code, const char* where) {
-  RunExitHooks();
-  char line[320];
-  int length = std::snprintf(line, sizeof line, "Runtime error %03d at %s.\r\n", code, where);
-  if (length < 0) length = 0;
-  if (length >= static_cast<int>(sizeof line)) length = sizeof line - 1;
-  WriteFinalLine(line, static_cast<size_t>(length));
-  _exit(code);
-}
-
-void CtrlBreak() {
-  RunExitHooks();
-  static const char kMark[] = "^C\r\n";
-  WriteFinalLine(kMark, sizeof kMark - 1);
-  _exit(255);
-}
+// A handler that runs the hooks holds the other signals back already.
+void HoldExitHooks() {}
+void ReleaseExitHooks() {}
 
 void InstallFaultTraps() {
   struct sigaction action {};
