@@ -185,19 +185,6 @@ function ignoredAtStart(number) {
   }
 }
 
-// main returns for the first time when its first wait hands control to node; its true
-// return comes at the end of the rewound run, and ends the run as exit would.
-Module['postRun'] = Module['postRun'] || [];
-Module['postRun'].push(function () {
-  if (!Asyncify.currData) return;
-  Asyncify.whenDone().then(function (code) {
-    try {
-      exit(code);
-    } catch (thrown) {
-      if (!(thrown instanceof ExitStatus)) throw thrown;
-    }
-  });
-});
 
 // True when descriptor `fd` is the /dev/null that node opened, for reading and writing,
 // in the place of a descriptor closed when the process started.
