@@ -15,15 +15,16 @@ const folder = path.resolve(process.argv[2] || 'build-web/web');
 const pairs = Number(process.argv[3] || 30);
 const gz = (name) => zlib.gzipSync(fs.readFileSync(path.join(folder, name)), { level: 9 }).length;
 
-const loaded = ['index.html', 'page.css', 'page.js', 'viereck.js', 'viereck.wasm', 'viereck.svg'];
+const loaded = ['index.html', 'page.css', 'page.js', 'print.css', 'print.js', 'viereck.js', 'viereck.wasm', 'viereck.svg'];
 const plotter = ['viereck-plotfile.js', 'viereck-plotfile.wasm'];
+const printing = ['viereck-seite.wasm'];
 const sum = (names) => names.reduce((total, name) => total + gz(name), 0);
 console.log('== size, gzip -9');
-for (const name of loaded.concat(plotter)) {
+for (const name of loaded.concat(plotter, printing)) {
   console.log(`${name}: ${fs.statSync(path.join(folder, name)).size} bytes, ${gz(name)} gzipped`);
 }
 console.log(`the page loads: ${sum(loaded)} bytes gzipped (${(sum(loaded) / 1024).toFixed(1)} KiB); ` +
-  `with the switch Plotter another ${sum(plotter)}`);
+  `with the switch Plotter another ${sum(plotter)}; the print both programs, another ${sum(plotter) + sum(printing)}`);
 if (fs.existsSync(path.join(folder, 'viereck.html'))) console.log(`viereck.html, the single file: ${gz('viereck.html')} gzipped`);
 
 const median = (values) => {

@@ -1,7 +1,7 @@
 // The page writer on any stream the reader accepts: the page is written (PDF, SVG or PNG
 // by the first byte, to /dev/null) or refused with a reason, never a crash, and within
 // the memory limit fuzz/run sets. Far coordinates, huge characters and fine patterns
-// are the reader's to tame; this shows that what it keeps, cairo can draw.
+// are the reader's to tame; this shows that what it keeps, the page writer can draw.
 #include <cairo.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (reading.Failed) return 0;
   error.clear();
   const bool written = WritePageTo(reading, null, format, 50, error);
-  // /dev/null takes every byte: a page refused is a drawing cairo could not make.
+  // /dev/null takes every byte: a page refused is a drawing that could not be made.
   FUZZ_CHECK(written, "the page was not written: %s", error.c_str());
   return 0;
 }

@@ -40,7 +40,11 @@ constexpr const char* kUsageRest =
     "\n"
     "VIERECK_GRAPHICS chooses where the picture goes:\n"
     "  auto, unset   a window if there is a display, else the terminal, else memory\n"
+#ifdef _WIN32
+    "  window        a window on the desktop\n"
+#else
     "  window        a window on the desktop (SDL2)\n"
+#endif
     "  terminal      drawn in the terminal, for SSH: sixel or kitty pixels where the\n"
     "                terminal has them, else braille; terminal:sixel, terminal:kitty\n"
     "                and terminal:braille choose one\n"
@@ -48,11 +52,19 @@ constexpr const char* kUsageRest =
     "  trace:FILE    one line per drawing call\n"
     "  offscreen     drawn in memory only\n"
     "  none          no graphics: the run stops with exit code 1\n"
+#ifdef _WIN32
+    "VIERECK_LPT1 and VIERECK_COM1 name the plot ports (else \\\\.\\LPT1, \\\\.\\COM1).\n"
+#else
     "VIERECK_LPT1 and VIERECK_COM1 name the plot ports (else /dev/lp0, /dev/ttyS0).\n"
+#endif
     "\n";
 
 constexpr const char* kExitCodes =
+#ifdef _WIN32
+    "Exit codes (README.txt beside the program explains them):\n"
+#else
     "Exit codes (viereck(1) explains them):\n"
+#endif
     "  0             normal end\n"
     "  1             graphics used without a graphics mode\n"
     "  2, 3, 4, 5    the plot file could not be opened\n"
@@ -72,10 +84,16 @@ const char* WherePlotsGo(BuildPlotting plotting) {
   }
 }
 
+#ifdef _WIN32
+constexpr const char* kPlottingBuild =
+    "\nviereck-plotfile.exe plots into a file (HP-GL/2) whose name it asks for;\n"
+    "README.txt beside the program says how to start, save and print.\n\n";
+#else
 constexpr const char* kPlottingBuild =
     "\nviereck-plotfile plots into a file and viereck-plot(1) puts the file on an A4\n"
     "page; a build of viereck that plots is explained under BUILD OPTIONS in\n"
     "viereck(1). The manual pages: viereck(1), viereck-plotfile(1), viereck-plot(1).\n\n";
+#endif
 
 // Writes the texts and flushes; a failed write (a full disk, a reader gone) is the
 // program's write error.

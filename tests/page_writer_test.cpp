@@ -159,10 +159,11 @@ TEST(PageWriter, PrintsPensInTheirColorsAndPenZeroNotAtAll) {
 
 TEST(PageWriter, SetsLabelsByTheCharacterSize) {
   // SI1,1: capital height 1 cm, 100 pixels above the baseline; a character cell is
-  // 1.5 cm wide, and "HH" spans nearly two of them from the pen position.
+  // 1.5 cm wide, and "HH" spans nearly two of them from the pen position. (Below the
+  // drawing area, the margin holds the check line.)
   const Pixels page = Draw("IN;SI1,1;PU2000,2000;LBHH\x03;");
   int top = page.Height, bottom = 0, left = page.Width, right = 0;
-  for (int y = 0; y < page.Height; ++y)
+  for (int y = 0; y < PixelY(0); ++y)
     for (int x = 0; x < page.Width; ++x)
       if (page.Ink(x, y) > 128) {
         top = std::min(top, y);

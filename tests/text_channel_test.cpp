@@ -100,10 +100,42 @@ TEST(OldPlatformErrorTest, Table) {
   for (const Case& c : cases) EXPECT_EQ(OldPlatformError(c.errno_value, 77), c.number) << c.errno_value;
 }
 
-TEST_F(TextChannelTest, BindsTheFirst79Characters) {
-  std::string name = Path(std::string(200, 'n'));
-  AssignText(channel_, name);
-  EXPECT_EQ(std::string(channel_.Name), name.substr(0, 79));
+// A name the channel cannot hold whole is refused (3, path not found), never cut: the
+// cut name could be an older run's plot. What fits is taken byte for byte.
+TEST_F(TextChannelTest, TakesANameWholeOrRefusesIt) {
+  const std::string umlaut = "\xc3\xa4";
+  struct Case {
+    std::size_t letters;  // letters after the folder's path, then the ending
+    std::string ending;
+    int error;
+    bool made;
+  } cases[] = {
+      {79, "", 0, true}, {80, "", 3, false}, {77, umlaut, 0, true}, {78, umlaut, 3, false}, {200, "", 3, false},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder place{"names"};
+    std::size_t folder = place.Path("").size();
+    ASSERT_LT(folder, 70u);
+    std::string file = std::string(c.letters - folder, 'n') + c.ending;
+    EXPECT_EQ(Open(place.Path(file)), c.error) << c.letters;
+    DiscardText(channel_);
+    EXPECT_EQ(place.Entries(), c.made ? file + " " : "") << c.letters;
+  }
+  // A character left incomplete at the end is no part of the name.
+  testing_support::TempFolder place{"names"};
+  EXPECT_EQ(Open(place.Path("lead\xc3")), 0);
+  DiscardText(channel_);
+  EXPECT_EQ(place.Entries(), "lead ");
+}
+
+TEST(WindowsDeviceNameTest, KnowsTheDevicesInEveryFolder) {
+  for (const char* name :
+       {"CON", "con", "CON.plt", "con.tar.gz", "Aux", "nul", "NUL.txt", "prn.plt", "COM2", "com9.plt", "LPT3",
+        "lpt1.plt", "C:\\Users\\x\\con.plt", "dir/aux", "C:nul", "con .plt", "COM\u00b9"})
+    EXPECT_TRUE(WindowsDeviceName(name)) << name;
+  for (const char* name : {"", "CONS", "console.plt", "com", "COM0", "COM10", "LPT", "lpt10.plt", "con/plot.plt",
+                           "nul\\plot.plt", "xcon", "plot.con", "AUX1", "plot.plt"})
+    EXPECT_FALSE(WindowsDeviceName(name)) << name;
 }
 
 TEST_F(TextChannelTest, FailedOpeningsGiveTheOldNumbers) {

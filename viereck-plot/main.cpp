@@ -1,13 +1,19 @@
 // viereck-plot INPUT OUTPUT: a plot stream of viereck's plotting build as the A4 page a
 // PCL 5 printer would print, written as PDF, SVG or PNG by OUTPUT's extension, or to
 // standard output.
+#if VIERECK_PAGE_PNG
 #include <cairo.h>
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#endif
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -35,13 +41,24 @@ constexpr int kPageWithWarnings = 4;  // page written, but parts of the stream w
 // A plot of viereck is a few kilobytes; this only keeps a wrong file from filling memory.
 constexpr size_t kLargestStream = size_t{256} << 20;
 
+#if VIERECK_PAGE_PNG
 const char kUsageText[] =
     "usage: viereck-plot [--dpi N] [--format F] INPUT OUTPUT\n"
     "  INPUT       a plot stream (HP-GL/2 inside PCL 5), or - for standard input\n"
     "  OUTPUT      the A4 page: NAME.pdf, NAME.svg or NAME.png, or - for standard output\n"
     "  --dpi N     resolution of a PNG page, 50 to 600 (default 254, 100 pixels per cm)\n"
     "  --format F  pdf, svg or png, whatever OUTPUT's name (default for -: pdf)\n"
-    "  --version   the program's version\n";
+    "  --version   the program's version\n"
+    "Print the page at 100 % (no \"fit to page\"): its check line then measures 10 cm.\n";
+#else
+const char kUsageText[] =
+    "usage: viereck-plot [--format F] INPUT OUTPUT\n"
+    "  INPUT       a plot stream (HP-GL/2 inside PCL 5), or - for standard input\n"
+    "  OUTPUT      the A4 page: NAME.pdf or NAME.svg, or - for standard output\n"
+    "  --format F  pdf or svg, whatever OUTPUT's name (default for -: pdf)\n"
+    "  --version   the program's version\n"
+    "Print the page at 100 % (no \"fit to page\"): its check line then measures 10 cm.\n";
+#endif
 
 int Usage(const char* message) {
   if (message) std::fprintf(stderr, "viereck-plot: %s\n", message);
@@ -67,6 +84,40 @@ int Say(const char* text) {
   }
   return kPageWritten;
 }
+
+#ifdef _WIN32
+// Windows: the page's bytes go out as they are, no CR added; the input is read whole.
+void OpenStandardDescriptors() {
+  _setmode(0, _O_BINARY);
+  _setmode(1, _O_BINARY);
+}
+int OpenInput(const char* path) { return _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
+bool IsTerminal(int fd) { return _isatty(fd) != 0; }
+void CloseInput(int fd) { _close(fd); }
+
+class Input {
+ public:
+  bool ReadAll(int fd) {
+    char block[1 << 16];
+    for (;;) {
+      const int n = _read(fd, block, sizeof block);
+      if (n < 0) return false;
+      if (n == 0) return true;
+      if (bytes_.size() + static_cast<size_t>(n) > kLargestStream) return errno = EFBIG, false;
+      bytes_.append(block, static_cast<size_t>(n));
+    }
+  }
+  std::string_view Bytes() const { return bytes_; }
+  void Passed(size_t) {}
+  void Free() { std::string().swap(bytes_); }
+
+ private:
+  std::string bytes_;
+};
+#else
+int OpenInput(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
+bool IsTerminal(int fd) { return isatty(fd) != 0; }
+void CloseInput(int fd) { close(fd); }
 
 // A closed standard descriptor would be the next one opened, the page's own file:
 // messages of the libraries would go into the page. Each gets /dev/null instead, and a
@@ -146,6 +197,7 @@ class Input {
   char* base_ = nullptr;
   size_t size_ = 0, capacity_ = 0, released_ = 0;
 };
+#endif
 
 // pdf, svg or png, in any case, as the page's extension is read.
 std::optional<viereck::plot::PageFormat> FormatNamed(std::string_view name) {
@@ -188,31 +240,35 @@ int Run(int argc, char** argv) {
   const bool to_stdout = output == "-";
   if (!format) format = to_stdout ? viereck::plot::PageFormat::Pdf : viereck::plot::PageFormatOf(output);
   if (!format) return Usage((output + ": the page is written as .pdf, .svg or .png").c_str());
+  if (!viereck::plot::CanWrite(*format))
+    return Usage("this viereck-plot writes PDF and SVG pages; PNG needs a build with cairo (libcairo2-dev)");
   if (to_stdout && output_closed) return OutputClosed();
-  if (to_stdout && isatty(1)) return Usage("standard output is a terminal: name a page file or pipe the page on");
+  if (to_stdout && IsTerminal(1)) return Usage("standard output is a terminal: name a page file or pipe the page on");
 
   const std::string shown = input == "-" ? "standard input" : input;
   Input bytes;
-  const int fd = input == "-" ? 0 : open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = input == "-" ? 0 : OpenInput(input.c_str());
   // Placing the page over the stream it is drawn from (the same name, a link to it, or
   // standard input read from it) would lose the stream.
   if (fd >= 0 && !to_stdout && viereck::platform::NamesOpenFile(output.c_str(), fd)) {
     std::fprintf(stderr, "viereck-plot: %s is the stream itself; name another file for the page\n", output.c_str());
-    if (fd > 0) close(fd);
+    if (fd > 0) CloseInput(fd);
     return kUsage;
   }
+#ifndef _WIN32  // (Windows' fstat has no inode to tell files apart by)
   // Standard output appending to the stream's own file would draw the page into it.
   struct stat in_info {
   }, out_info{};
   if (fd >= 0 && to_stdout && fstat(fd, &in_info) == 0 && fstat(1, &out_info) == 0 && S_ISREG(in_info.st_mode) &&
       in_info.st_dev == out_info.st_dev && in_info.st_ino == out_info.st_ino) {
     std::fputs("viereck-plot: standard output is the stream itself; name another file for the page\n", stderr);
-    if (fd > 0) close(fd);
+    if (fd > 0) CloseInput(fd);
     return kUsage;
   }
+#endif
   const bool read = fd >= 0 && bytes.ReadAll(fd);
   const int read_errno = errno;
-  if (fd > 0) close(fd);
+  if (fd > 0) CloseInput(fd);
   if (!read) {
     std::fprintf(stderr, "viereck-plot: cannot read %s: %s\n", shown.c_str(), std::strerror(read_errno));
     return read_errno == ENOMEM ? kPageNotWritten : kStreamUnusable;
@@ -251,7 +307,9 @@ int main(int argc, char** argv) {
   // limit is a failed write (exit 3), not the end of the process.
   viereck::platform::DiscardOnTerminatingSignals();
   // A reader that goes away (`viereck-plot plot.plt - | head`) is a failed write, exit 3.
+#ifdef SIGPIPE
   ::signal(SIGPIPE, SIG_IGN);
+#endif
   int code;
   try {
     code = Run(argc, argv);
@@ -259,9 +317,11 @@ int main(int argc, char** argv) {
     std::fputs("viereck-plot: out of memory; no page written\n", stderr);
     code = kPageNotWritten;
   }
+#if VIERECK_PAGE_PNG
   // One page per run: the font caches of cairo and fontconfig go with it, so that a
   // leak checker sees only what the program itself leaves.
   cairo_debug_reset_static_data();
   FcFini();
+#endif
   return code;
 }

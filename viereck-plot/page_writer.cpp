@@ -1,27 +1,25 @@
 #include "viereck-plot/page_writer.h"
 
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
+#if VIERECK_PAGE_PNG
 #include <cairo.h>
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <bit>
+#include <csetjmp>
+#endif
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cerrno>
 #include <cmath>
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
 
-#include "platform/files/placed_file.h"
+#include "viereck-plot/page_canvas.h"
+#include "viereck-plot/vector_page.h"
 
 namespace viereck::plot {
 namespace {
@@ -39,9 +37,6 @@ constexpr double kPlotterUnit = 0.025;  // mm
 // What "the thinnest line the device can draw" (PW0) is on this page.
 constexpr double kThinnestMm = 0.1;
 
-struct Color {
-  double R, G, B;
-};
 // The palette's 16 colours as they print on white paper: white and light grey, which
 // show on the black screen, print black and dark grey; the light colours are darkened
 // so that they stay visible. Pen 0 draws nothing, pens above 15 print black.
@@ -63,9 +58,9 @@ constexpr std::array<uint32_t, 16> kPenColors = {
     0xB09000,  // 14 yellow: dark yellow
     0x000000,  // 15 white: black
 };
-Color PenColor(int pen) {
+PenColor Ink(int pen) {
   const uint32_t rgb = pen >= 0 && pen < 16 ? kPenColors[static_cast<size_t>(pen)] : 0x000000;
-  return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0};
+  return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
 }
 
 bool Landscape(int rotation) { return rotation == 90 || rotation == 270; }
@@ -113,42 +108,30 @@ struct Page {
     SheetToPage(sx, sy, px, py);
   }
 
-  cairo_matrix_t PlotterMatrix(int rotation) const {
+  Affine PlotterMatrix(int rotation) const {
     double x0, y0, x1, y1, x2, y2;
     PlotterToPage(rotation, 0, 0, x0, y0);
     PlotterToPage(rotation, 1, 0, x1, y1);
     PlotterToPage(rotation, 0, 1, x2, y2);
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, x1 - x0, y1 - y0, x2 - x0, y2 - y0, x0, y0);
-    return m;
+    return {x1 - x0, y1 - y0, x2 - x0, y2 - y0, x0, y0};
+  }
+
+  // Millimetres of the upright sheet from its lower left corner.
+  Affine SheetMatrix() const {
+    double x0, y0, x1, y1, x2, y2;
+    SheetToPage(0, 0, x0, y0);
+    SheetToPage(1, 0, x1, y1);
+    SheetToPage(0, 1, x2, y2);
+    return {x1 - x0, y1 - y0, x2 - x0, y2 - y0, x0, y0};
   }
 };
-
-// Label bytes are Latin-1.
-std::string Utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out += c;
-    } else {
-      out += static_cast<char>(0xC0 | (b >> 6));
-      out += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
-  return out;
-}
 
 double DrawnWidthMm(const StreamStyle& style) {
   return style.WidthMm > 0 ? static_cast<double>(style.WidthMm) : kThinnestMm;
 }
 
-void SetLineStyle(cairo_t* cr, const StreamReading& reading, const StreamStyle& style) {
-  const Color c = PenColor(style.Pen);
-  cairo_set_source_rgb(cr, c.R, c.G, c.B);
+void SetLineStyle(PageCanvas& canvas, const StreamReading& reading, const StreamStyle& style) {
   const double mm = 1 / kPlotterUnit;  // plotter units per mm
-  cairo_set_line_width(cr, DrawnWidthMm(style) * mm);
   double dashes[24];
   bool dot = false;
   for (uint32_t i = 0; i < style.DashCount; ++i) {
@@ -156,81 +139,70 @@ void SetLineStyle(cairo_t* cr, const StreamReading& reading, const StreamStyle& 
     dashes[i] = static_cast<double>(part) * mm;
     if (i % 2 == 0 && part == 0) dot = true;
   }
-  cairo_set_dash(cr, dashes, static_cast<int>(style.DashCount), 0);
   // A pen-down part of length 0 is a dot.
-  cairo_set_line_cap(cr, dot ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+  canvas.SetPen(Ink(style.Pen), DrawnWidthMm(style) * mm, dashes, style.DashCount, dot);
 }
 
-struct FontMetrics {
-  double CapHeight;  // per unit of font size
-  double Advance;
-};
-
-FontMetrics MeasureFont(cairo_t* cr) {
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_set_font_size(cr, 1000);
-  cairo_text_extents_t h;
-  cairo_text_extents(cr, "H", &h);
-  cairo_restore(cr);
-  FontMetrics m{h.height / 1000, h.x_advance / 1000};
-  if (!(m.CapHeight > 0)) m.CapHeight = 0.73;
-  if (!(m.Advance > 0)) m.Advance = 0.6;
-  return m;
-}
-
-void DrawLabel(cairo_t* cr, const StreamReading& reading, const StreamOp& op, const StreamStyle& style,
-               const FontMetrics& font) {
+void DrawLabel(PageCanvas& canvas, const StreamReading& reading, const StreamOp& op, const StreamStyle& style) {
   if (op.Count == 0) return;
-  const Color c = PenColor(style.Pen);
-  cairo_set_source_rgb(cr, c.R, c.G, c.B);
   // SI: cap height and character width in cm; a character cell is one and a half
   // widths wide, and the pen position is on the baseline at its left.
   const double plotter_per_cm = 10 / kPlotterUnit;
   const double height = static_cast<double>(style.CharHeightCm) * plotter_per_cm;
   const double advance = static_cast<double>(style.CharWidthCm) * 1.5 * plotter_per_cm;
   if (!(height > 0) || !(advance > 0)) return;
-  cairo_matrix_t f;
-  cairo_matrix_init(&f, advance / font.Advance, 0, 0, -height / font.CapHeight, 0, 0);
-  cairo_set_font_matrix(cr, &f);
-  cairo_move_to(cr, static_cast<double>(op.At.X), static_cast<double>(op.At.Y));
-  cairo_show_text(cr, Utf8(std::string_view(reading.Texts).substr(op.First, op.Count)).c_str());
-  cairo_new_path(cr);
+  canvas.Label(static_cast<double>(op.At.X), static_cast<double>(op.At.Y), advance, height, Ink(style.Pen),
+               std::string_view(reading.Texts).substr(op.First, op.Count));
 }
 
-// Points a path of cairo holds at most. cairo strokes a path as one polygon, in memory
-// and time that grow faster than its points (a path of 10^6 points takes 500 MB for a
-// PNG page), so a long line is stroked in parts of this many points. Each part begins
-// with the last segment of the one before, so that the corner between them is joined
-// as within a part, and the dash pattern goes on where the part before left it.
-constexpr uint32_t kPathPoints = 1024;
-
-// One record is one line: the dash pattern runs on round its corners, which are joined,
-// and starts where the line entered the drawing area.
-void StrokeLine(cairo_t* cr, const StreamReading& reading, const StreamOp& op, const StreamStyle& style) {
-  double dashes[24];
-  for (uint32_t i = 0; i < style.DashCount; ++i)
-    dashes[i] = static_cast<double>(reading.DashMm[style.DashFirst + i]) / kPlotterUnit;
-  const StreamPoint* p = &reading.Points[op.First];
-  double along = static_cast<double>(op.DashPhase);  // pattern used up before p[first]
-  for (uint32_t first = 0; first + 1 < op.Count;) {
-    const uint32_t last = std::min(first + kPathPoints - 1, op.Count - 1);
-    if (style.DashCount != 0) cairo_set_dash(cr, dashes, static_cast<int>(style.DashCount), along);
-    cairo_move_to(cr, static_cast<double>(p[first].X), static_cast<double>(p[first].Y));
-    for (uint32_t i = first + 1; i <= last; ++i)
-      cairo_line_to(cr, static_cast<double>(p[i].X), static_cast<double>(p[i].Y));
-    cairo_stroke(cr);
-    if (last == op.Count - 1) break;
-    for (uint32_t i = first; style.DashCount != 0 && i + 1 < last; ++i)
-      along += std::hypot(static_cast<double>(p[i + 1].X) - static_cast<double>(p[i].X),
-                          static_cast<double>(p[i + 1].Y) - static_cast<double>(p[i].Y));
-    first = last - 1;
+// The distance of the corners the stream labels A and B, in cm; negative when it labels
+// no such corners. A corner's label starts at the corner itself.
+double LabelledSideCm(const StreamReading& reading) {
+  const StreamOp* corner[2] = {nullptr, nullptr};
+  for (const StreamOp& op : reading.Ops) {
+    if (op.Kind != StreamOpKind::Label) continue;
+    std::string_view text = std::string_view(reading.Texts).substr(op.First, op.Count);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.size() == 1 && (text[0] == 'A' || text[0] == 'B') && corner[text[0] - 'A'] == nullptr)
+      corner[text[0] - 'A'] = &op;
   }
+  if (corner[0] == nullptr || corner[1] == nullptr) return -1;
+  const double dx = static_cast<double>(corner[1]->At.X) - static_cast<double>(corner[0]->At.X);
+  const double dy = static_cast<double>(corner[1]->At.Y) - static_cast<double>(corner[0]->At.Y);
+  return std::hypot(dx, dy) * kPlotterUnit / 10;
 }
 
-void Draw(cairo_t* cr, const Page& page, const StreamReading& reading) {
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
+// "21.12"
+std::string Centimetres(double cm) {
+  const long long hundredths = std::llround(cm * 100);
+  std::string two = std::to_string(hundredths % 100);
+  return std::to_string(hundredths / 100) + "." + (two.size() < 2 ? "0" : "") + two;
+}
+
+// In the sheet's bottom margin, below the drawing area (on a turned page its left
+// margin): a line of 10 cm between two ticks, and the length of side AB as the stream
+// has it, so that a ruler on the paper shows whether the printer kept the scale.
+void DrawScaleCheck(PageCanvas& canvas, const Page& page, const StreamReading& reading) {
+  canvas.SetTransform(page.SheetMatrix());
+  constexpr PenColor kBlack{0, 0, 0};
+  canvas.SetPen(kBlack, 0.2, nullptr, 0, false);
+  constexpr float kLeft = 20, kRight = 120, kY = 10, kTick = 1.2f;
+  const StreamPoint line[] = {{kLeft, kY}, {kRight, kY}};
+  const StreamPoint left_tick[] = {{kLeft, kY - kTick}, {kLeft, kY + kTick}};
+  const StreamPoint right_tick[] = {{kRight, kY - kTick}, {kRight, kY + kTick}};
+  canvas.Stroke(line, 2, 0);
+  canvas.Stroke(left_tick, 2, 0);
+  canvas.Stroke(right_tick, 2, 0);
+  constexpr double kCap = 2.2, kAdvance = 1.8;
+  canvas.Label((kLeft + kRight) / 2 - 2.5 * kAdvance, 5.5, kAdvance, kCap, kBlack, "10 cm");
+  const double ab = LabelledSideCm(reading);
+  if (ab >= 0) canvas.Label(kRight + 10, kY - kCap / 2, kAdvance, kCap, kBlack, "AB = " + Centimetres(ab) + " cm");
+}
+
+void Draw(PageCanvas& canvas, const Page& page, const StreamReading& reading) {
+  canvas.Begin();
+  DrawScaleCheck(canvas, page, reading);
 
   // The printer draws nothing outside its drawing area. The reader has clipped the
   // lines' centres to it; a line on its edge still prints its whole width, so the
@@ -241,18 +213,7 @@ void Draw(cairo_t* cr, const Page& page, const StreamReading& reading) {
   double ax, ay, bx, by;
   page.SheetToPage(kAreaLeft - half, kAreaBottom - half, ax, ay);
   page.SheetToPage(kAreaLeft + kAreaWidth + half, kAreaBottom + kAreaHeight + half, bx, by);
-  cairo_rectangle(cr, std::fmin(ax, bx), std::fmin(ay, by), std::fabs(bx - ax), std::fabs(by - ay));
-  cairo_clip(cr);
-
-  cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
-  // The font is measured at the first label: a page of lines alone never loads it.
-  std::optional<FontMetrics> font;
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  canvas.Clip(std::fmin(ax, bx), std::fmin(ay, by), std::fabs(bx - ax), std::fabs(by - ay));
 
   int rotation = -1;
   uint32_t line_style = UINT32_MAX;
@@ -261,65 +222,35 @@ void Draw(cairo_t* cr, const Page& page, const StreamReading& reading) {
     if (style.Pen == 0) continue;  // no pen: no ink
     if (style.Rotation != rotation) {
       rotation = style.Rotation;
-      const cairo_matrix_t m = page.PlotterMatrix(rotation);
-      cairo_set_matrix(cr, &m);
+      canvas.SetTransform(page.PlotterMatrix(rotation));
     }
     if (op.Kind == StreamOpKind::Label) {
-      if (!font) font = MeasureFont(cr);
-      DrawLabel(cr, reading, op, style, *font);
-      line_style = UINT32_MAX;  // the label set its own colour
+      DrawLabel(canvas, reading, op, style);
       continue;
     }
     if (op.Style != line_style) {
-      SetLineStyle(cr, reading, style);
+      SetLineStyle(canvas, reading, style);
       line_style = op.Style;
     }
-    StrokeLine(cr, reading, op, style);
+    canvas.Stroke(&reading.Points[op.First], op.Count, static_cast<double>(op.DashPhase));
   }
 }
 
-// The file the page is written to, and what went wrong writing it.
-struct Sink {
-  int Fd = -1;
-  int Errno = 0;
-};
-
-cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
-  auto* sink = static_cast<Sink*>(closure);
-  while (length > 0) {
-    const ssize_t n = write(sink->Fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      sink->Errno = errno;
-      return CAIRO_STATUS_WRITE_ERROR;
-    }
-    data += n;
-    length -= static_cast<unsigned int>(n);
-  }
-  return CAIRO_STATUS_SUCCESS;
-}
-
-std::string Reason(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
-
+#if VIERECK_PAGE_PNG
 // The page's pixels as a PNG, through libpng. No row filter: on a page of white paper
 // and thin lines the filters save 7 % of the file and cost half the encoding time. The
 // page's dpi goes into a pHYs chunk, so that a viewer or printer knows its size. libpng
 // reports a failure by a long jump: nothing with a destructor lives in this function.
 struct PngOutput {
-  Sink* Target;
+  PageOutput* Target;
   bool Failed;
 };
 
 void PngWrite(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
-  while (length > 0) {
-    const unsigned int part = length > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(length);
-    if (WriteToSink(out->Target, data, part) != CAIRO_STATUS_SUCCESS) {
-      out->Failed = true;
-      png_error(png, "write");
-    }
-    data += part;
-    length -= part;
+  if (!out->Target->Write(std::string_view(reinterpret_cast<const char*>(data), length))) {
+    out->Failed = true;
+    png_error(png, "write");
   }
 }
 
@@ -330,14 +261,14 @@ void PngWarning(png_structp, png_const_charp) {}
 // libpng's own handler would print "libpng error: ..." before the program's own line.
 [[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
-// 0 when written; otherwise why not: -1 for a write fault (the sink holds its errno),
-// 1 when libpng ran out of memory or failed otherwise.
-int EncodePng(cairo_surface_t* surface, int dpi, Sink& sink) {
+// 0 when written; otherwise why not: -1 for a write fault, 1 when libpng ran out of
+// memory or failed otherwise.
+int EncodePng(cairo_surface_t* surface, int dpi, PageOutput& target) {
   cairo_surface_flush(surface);
   const unsigned char* pixels = cairo_image_surface_get_data(surface);
   const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
   const int stride = cairo_image_surface_get_stride(surface);
-  PngOutput out{&sink, false};
+  PngOutput out{&target, false};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (png == nullptr) return 1;
   png_infop info = png_create_info_struct(png);
@@ -367,44 +298,178 @@ int EncodePng(cairo_surface_t* surface, int dpi, Sink& sink) {
   return 0;
 }
 
-bool Render(const StreamReading& reading, PageFormat format, int dpi, Sink& sink, std::string& error) {
-  Page page{reading.PageRotation, format == PageFormat::Png ? dpi / 25.4 : 72 / 25.4};
-  cairo_surface_t* surface = nullptr;
-  if (format == PageFormat::Pdf) {
-    surface = cairo_pdf_surface_create_for_stream(WriteToSink, &sink, page.Width(), page.Height());
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "viereck plot");
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "viereck-plot");
-  } else if (format == PageFormat::Svg) {
-    surface = cairo_svg_surface_create_for_stream(WriteToSink, &sink, page.Width(), page.Height());
-  } else {
-    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(page.Width())),
-                                         static_cast<int>(std::lround(page.Height())));
+// The PNG page: the same drawing through cairo's image surface, then libpng.
+class PngCanvas final : public PageCanvas {
+ public:
+  PngCanvas(PageOutput& out, int width, int height, int dpi)
+      : out_(out),
+        dpi_(dpi),
+        surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)),
+        cr_(cairo_create(surface_)) {}
+  ~PngCanvas() override {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
   }
-  cairo_t* cr = cairo_create(surface);
-  cairo_status_t status = CAIRO_STATUS_SUCCESS;
-  try {
-    Draw(cr, page, reading);
-  } catch (const std::bad_alloc&) {  // a label's text; the page is not written
-    status = CAIRO_STATUS_NO_MEMORY;
+  PngCanvas(const PngCanvas&) = delete;
+  PngCanvas& operator=(const PngCanvas&) = delete;
+
+  void Begin() override {
+    cairo_set_source_rgb(cr_, 1, 1, 1);
+    cairo_paint(cr_);
+    cairo_select_font_face(cr_, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cr_, options);
+    cairo_font_options_destroy(options);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
   }
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_status(cr);
-  cairo_destroy(cr);
-  int png = 0;
-  if (status == CAIRO_STATUS_SUCCESS && format == PageFormat::Png) png = EncodePng(surface, dpi, sink);
-  cairo_surface_finish(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  if (png < 0) status = CAIRO_STATUS_WRITE_ERROR;
-  if (status != CAIRO_STATUS_SUCCESS || png > 0) {
-    error = sink.Errno != 0 ? Reason("write", sink.Errno)
-            : png > 0       ? std::string("libpng: cannot encode the page")
-                            : std::string("cairo: ") + cairo_status_to_string(status);
-    return false;
+
+  void Clip(double x, double y, double w, double h) override {
+    cairo_identity_matrix(cr_);
+    cairo_rectangle(cr_, x, y, w, h);
+    cairo_clip(cr_);
   }
-  return true;
-}
+
+  void SetTransform(const Affine& a) override {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, a.XX, a.YX, a.XY, a.YY, a.X0, a.Y0);
+    cairo_set_matrix(cr_, &m);
+  }
+
+  void SetPen(PenColor color, double width, const double* dashes, uint32_t count, bool round) override {
+    color_ = color;
+    cairo_set_line_width(cr_, width);
+    std::copy(dashes, dashes + count, dashes_);
+    dash_count_ = count;
+    cairo_set_dash(cr_, dashes_, static_cast<int>(count), 0);
+    cairo_set_line_cap(cr_, round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+  }
+
+  // cairo strokes a path as one polygon, in memory and time that grow faster than its
+  // points (a path of 10^6 points takes 500 MB), so a long line is stroked in parts of
+  // kPathPoints. Each part begins with the last segment of the one before, so that the
+  // corner between them is joined as within a part, and the dash pattern goes on where
+  // the part before left it.
+  void Stroke(const StreamPoint* p, uint32_t count, double along) override {
+    Source(color_);
+    for (uint32_t first = 0; first + 1 < count;) {
+      const uint32_t last = std::min(first + kPathPoints - 1, count - 1);
+      if (dash_count_ != 0) cairo_set_dash(cr_, dashes_, static_cast<int>(dash_count_), along);
+      cairo_move_to(cr_, static_cast<double>(p[first].X), static_cast<double>(p[first].Y));
+      for (uint32_t i = first + 1; i <= last; ++i)
+        cairo_line_to(cr_, static_cast<double>(p[i].X), static_cast<double>(p[i].Y));
+      cairo_stroke(cr_);
+      if (last == count - 1) break;
+      for (uint32_t i = first; dash_count_ != 0 && i + 1 < last; ++i)
+        along += std::hypot(static_cast<double>(p[i + 1].X) - static_cast<double>(p[i].X),
+                            static_cast<double>(p[i + 1].Y) - static_cast<double>(p[i].Y));
+      first = last - 1;
+    }
+  }
+
+  void Label(double x, double y, double advance, double cap, PenColor color, std::string_view text) override {
+    // The font is measured at the first label: a page of lines alone never loads it.
+    if (!font_measured_) Measure();
+    Source(color);
+    cairo_matrix_t f;
+    cairo_matrix_init(&f, advance / advance_, 0, 0, -cap / cap_height_, 0, 0);
+    cairo_set_font_matrix(cr_, &f);
+    cairo_move_to(cr_, x, y);
+    cairo_show_text(cr_, Utf8(text).c_str());
+    cairo_new_path(cr_);
+  }
+
+  bool Finish(std::string& error) override {
+    cairo_status_t status = cairo_status(cr_);
+    int png = 0;
+    if (status == CAIRO_STATUS_SUCCESS) png = EncodePng(surface_, dpi_, out_);
+    cairo_surface_finish(surface_);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface_);
+    if (status != CAIRO_STATUS_SUCCESS) {
+      error = std::string("cairo: ") + cairo_status_to_string(status);
+      return false;
+    }
+    if (png != 0) {
+      error = png > 0 ? "libpng: cannot encode the page" : "the page could not be written";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr uint32_t kPathPoints = 1024;
+
+  void Source(PenColor c) { cairo_set_source_rgb(cr_, c.R / 255.0, c.G / 255.0, c.B / 255.0); }
+
+  void Measure() {
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_font_size(cr_, 1000);
+    cairo_text_extents_t h;
+    cairo_text_extents(cr_, "H", &h);
+    cairo_restore(cr_);
+    cap_height_ = h.height / 1000 > 0 ? h.height / 1000 : 0.73;
+    advance_ = h.x_advance / 1000 > 0 ? h.x_advance / 1000 : 0.6;
+    font_measured_ = true;
+  }
+
+  // Label bytes are Latin-1.
+  static std::string Utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x80) {
+        out += c;
+      } else {
+        out += static_cast<char>(0xC0 | (b >> 6));
+        out += static_cast<char>(0x80 | (b & 0x3F));
+      }
+    }
+    return out;
+  }
+
+  PageOutput& out_;
+  int dpi_;
+  cairo_surface_t* surface_;
+  cairo_t* cr_;
+  PenColor color_{0, 0, 0};
+  double dashes_[24] = {};
+  uint32_t dash_count_ = 0;
+  bool font_measured_ = false;
+  double cap_height_ = 0.73, advance_ = 0.6;
+};
+#endif
 
 }  // namespace
+
+bool CanWrite(PageFormat format) { return format != PageFormat::Png || VIERECK_PAGE_PNG; }
+
+bool RenderPage(const StreamReading& reading, PageFormat format, int dpi, PageOutput& out, std::string& error) {
+  const Page page{reading.PageRotation, format == PageFormat::Png ? dpi / 25.4 : 72 / 25.4};
+  std::unique_ptr<PageCanvas> canvas;
+  try {
+    if (format == PageFormat::Pdf) {
+      canvas = MakePdfCanvas(out, page.Width(), page.Height());
+    } else if (format == PageFormat::Svg) {
+      canvas = MakeSvgCanvas(out, page.Width(), page.Height());
+    } else {
+#if VIERECK_PAGE_PNG
+      canvas = std::make_unique<PngCanvas>(out, static_cast<int>(std::lround(page.Width())),
+                                           static_cast<int>(std::lround(page.Height())), dpi);
+#else
+      error = "this viereck-plot writes no PNG (built without cairo)";
+      return false;
+#endif
+    }
+    Draw(*canvas, page, reading);
+    return canvas->Finish(error);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    return false;
+  }
+}
 
 std::optional<PageFormat> PageFormatOf(std::string_view path) {
   const size_t dot = path.rfind('.');
@@ -416,48 +481,6 @@ std::optional<PageFormat> PageFormatOf(std::string_view path) {
   if (ext == "svg") return PageFormat::Svg;
   if (ext == "png") return PageFormat::Png;
   return std::nullopt;
-}
-
-bool WritePage(const StreamReading& reading, const std::string& path, PageFormat format, int dpi, std::string& error) {
-  platform::PlacedFile file;
-  if (!platform::CreatePlacedFile(path.c_str(), file)) {
-    const char* reason = platform::PlacedFileReason();
-    error = reason != nullptr ? reason : std::strerror(errno);
-    return false;
-  }
-  Sink sink;
-  sink.Fd = file.Fd;
-  bool ok = Render(reading, format, dpi, sink, error);
-  // A device or a FIFO takes no fsync; a file's page is on the disk before it is placed.
-  if (ok && fsync(sink.Fd) != 0 && errno != EINVAL && errno != EROFS) {
-    error = Reason("write", errno);
-    ok = false;
-  }
-  if (close(sink.Fd) != 0 && ok) {
-    error = Reason("write", errno);
-    ok = false;
-  }
-  if (!ok) {
-    platform::DiscardFile(file);
-    return false;
-  }
-  switch (platform::PlaceFile(file)) {
-    case platform::PlaceResult::Placed: return true;
-    case platform::PlaceResult::Refused: error = Reason("the page there may not be replaced", errno); break;
-    case platform::PlaceResult::FolderGone: error = "its folder was moved or removed while the page was written"; break;
-    case platform::PlaceResult::Failed: error = Reason("write", errno); break;
-  }
-  return false;
-}
-
-}  // namespace viereck::plot
-
-namespace viereck::plot {
-
-bool WritePageTo(const StreamReading& reading, int fd, PageFormat format, int dpi, std::string& error) {
-  Sink sink;
-  sink.Fd = fd;
-  return Render(reading, format, dpi, sink, error);
 }
 
 }  // namespace viereck::plot

@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
+#include <string>
 
 #include "platform/core/real.h"
 
@@ -345,8 +347,17 @@ class Reader {
       first = long_text.data();
       n = long_text.size();
     }
+#if defined(__cpp_lib_to_chars)
     const auto r = std::from_chars(first, first + n, v, std::chars_format::fixed);
     return r.ec == std::errc{} && r.ptr == first + n;
+#else
+    // A library without from_chars for reals (emscripten's): strtold rounds as well, in
+    // the C locale the program never leaves, on a copy that ends in NUL.
+    const std::string terminated(first, n);
+    char* end = nullptr;
+    v = std::strtold(terminated.c_str(), &end);
+    return end == terminated.c_str() + n;
+#endif
   }
 
   // An unknown command's parameters: anything up to ";", the next command or an escape;

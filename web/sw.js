@@ -5,7 +5,7 @@
 'use strict';
 const kCache = 'viereck';
 const kFiles = ['./', 'index.html', 'page.css', 'page.js', 'viereck.js', 'viereck.wasm', 'viereck-plotfile.js',
-  'viereck-plotfile.wasm', 'manifest.webmanifest', 'viereck.svg'];
+  'viereck-plotfile.wasm', 'manifest.webmanifest', 'viereck.svg', 'print.css', 'print.js', 'viereck-seite.wasm'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles)).then(() => self.skipWaiting()));

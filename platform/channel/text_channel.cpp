@@ -1,9 +1,12 @@
 #include "text_channel.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/console/line_edit.h"
+#include "platform/core/os_io.h"
 #include "platform/files/placed_file.h"
 #include "text_port.h"
 
@@ -16,6 +19,13 @@ struct OpenFiles {
   std::size_t Count;
 };
 constinit OpenFiles open_files = {};
+
+// Windows opens CON, NUL, COM2 and the rest as devices in every folder.
+#ifdef _WIN32
+constexpr bool kWindowsDeviceNames = true;
+#else
+constexpr bool kWindowsDeviceNames = false;
+#endif
 
 bool SameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -78,8 +88,25 @@ TextTarget TargetOf(std::string_view name) {
   return TextTarget::File;
 }
 
+bool WindowsDeviceName(std::string_view name) {
+  std::size_t last = name.find_last_of("\\/:");
+  if (last != std::string_view::npos) name.remove_prefix(last + 1);
+  name = name.substr(0, name.find('.'));
+  // Windows drops blanks at the end of the base name: "con .plt" is the console too.
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+    if (SameLetters(name, device)) return true;
+  if (name.size() < 4) return false;
+  std::string_view stem = name.substr(0, 3), number = name.substr(3);
+  if (!SameLetters(stem, "COM") && !SameLetters(stem, "LPT")) return false;
+  if (number.size() == 1) return number[0] >= '1' && number[0] <= '9';
+  return number == "\u00b9" || number == "\u00b2" || number == "\u00b3";  // COM¹, LPT², ...
+}
+
 void AssignText(TextChannel& channel, std::string_view name) {
-  std::size_t length = WholeCharacters(name, TextChannel::kNameCapacity);  // no half character in a file name
+  // A character whose bytes are not all there is no part of a file name.
+  channel.GivenLength = WholeCharacters(name, name.size());
+  std::size_t length = WholeCharacters(name, TextChannel::kNameCapacity);
   std::memcpy(channel.Name, name.data(), length);
   channel.Name[length] = '\0';
 }
@@ -99,12 +126,39 @@ void WriteBuffer(TextChannel& channel) {
 
 }  // namespace
 
+namespace {
+
+void Say(const char* line) { WriteAll(kStandardError, line, std::strlen(line)); }
+
+// 0, or the number of a name the channel does not take, said with its reason.
+int RefusedName(const TextChannel& channel) {
+  char line[400];
+  if (channel.GivenLength > TextChannel::kNameCapacity) {
+    std::snprintf(line, sizeof line, "viereck: the plot file's name is too long (%zu bytes, at most %zu): %s...\n",
+                  channel.GivenLength, TextChannel::kNameCapacity, channel.Name);
+    Say(line);
+    return kPathNotFound;
+  }
+  if (kWindowsDeviceNames && TargetOf(channel.Name) == TextTarget::File && WindowsDeviceName(channel.Name)) {
+    std::snprintf(line, sizeof line,
+                  "viereck: %s is the name of a device of Windows, not of a file; the plot needs another name\n",
+                  channel.Name);
+    Say(line);
+    return kAccessDenied;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int RewriteText(TextChannel& channel) {
   int closing = channel.IsOpen ? CloseText(channel) : 0;
   channel.Error = 0;
   channel.Count = 0;
   TextPort& port = PortOf(channel);
-  int error = port.Open(TargetOf(channel.Name), channel.Name);
+  int error = RefusedName(channel);
+  if (error != 0) return closing != 0 ? closing : error;
+  error = port.Open(TargetOf(channel.Name), channel.Name);
   if (error == 0) {
     channel.IsOpen = true;
     channel.TakesGroups = port.TakesGroups();

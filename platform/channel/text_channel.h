@@ -5,7 +5,9 @@
 // files, 5 access denied, 101 disk write error, 103 file not open, 152 device not
 // ready, 160 device write fault. After a failure the channel writes nothing more.
 // Nothing is waited for at an opening (a FIFO nobody reads is not ready), and a name
-// for standard output's own file writes through standard output, at its offset.
+// for standard output's own file writes through standard output, at its offset. A name
+// longer than the channel holds is refused whole, never cut: a cut name could be an
+// older plot's file, read afterwards as this run's.
 #pragma once
 
 #include <cstddef>
@@ -53,10 +55,17 @@ class OsTextPort final : public TextPort {
   const char* port_path_ = "";  // the run's environment holds it
 };
 
+// True for a name Windows takes as a device in every folder: CON, PRN, AUX, NUL, COM1
+// to COM9 and LPT1 to LPT9 (also with the superscript digits 1 to 3), in any case, with
+// or without an extension, in the path's last part. "COM1" and "Lpt1" themselves are
+// the channel's ports (TargetOf), not files.
+bool WindowsDeviceName(std::string_view name);
+
 struct TextChannel {
   static constexpr std::size_t kNameCapacity = 79;
   static constexpr std::size_t kBufferCapacity = 128;
   char Name[kNameCapacity + 1];  // the bound name, NUL-terminated
+  std::size_t GivenLength;       // the name's length as given: above kNameCapacity, it is refused
   TextPort* Port;                // nullptr: the operating system's (Os)
   OsTextPort Os;
   bool IsOpen;
@@ -66,11 +75,13 @@ struct TextChannel {
   std::size_t Count;
 };
 
-// Binds the first 79 bytes of `name`, fewer where a UTF-8 character would be cut or
-// left incomplete. The channel must be closed.
+// Binds `name`; a UTF-8 character left incomplete at its end is dropped. A name of more
+// than 79 bytes is kept as too long. The channel must be closed.
 void AssignText(TextChannel& channel, std::string_view name);
 // Opens for writing (a file is emptied or created), closing an open channel first
-// (flushed). Returns 0 or the error number of the closing or the opening.
+// (flushed). Returns 0 or the error number of the closing or the opening. A name too
+// long (3, path not found) or, on Windows, a device's name given as a file's (5, access
+// denied) is refused with the reason on standard error.
 int RewriteText(TextChannel& channel);
 // A piece of the present write group; a full buffer is written at once.
 void TextAppend(TextChannel& channel, std::string_view text);

@@ -6,6 +6,7 @@
 namespace viereck::platform {
 
 constexpr int kStandardOutput = 1;  // the descriptor of standard output
+constexpr int kStandardError = 2;
 
 // Writes every byte, going on after EINTR; false when a write fails or takes nothing.
 // Async-signal-safe, so the exit hooks may use it.

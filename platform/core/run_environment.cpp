@@ -6,13 +6,21 @@
 #include <cstring>
 #include <initializer_list>
 
+#ifdef _WIN32
+#include "platform/windows/wide_text.h"
+#endif
+
 namespace viereck::platform {
 namespace {
 
 constinit RunEnvironment environment = kEmptyEnvironment;
 
 const char* Variable(const char* name, const char* otherwise) {
+#ifdef _WIN32
+  const char* value = EnvironmentValue(name);  // UTF-8 from the wide environment
+#else
   const char* value = std::getenv(name);
+#endif
   return value != nullptr ? value : otherwise;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/console/terminal.h"
 #include "platform/core/runtime_error.h"
 #include "platform/graphics/graph_driver.h"
+#include "wide_text.h"
 
 namespace viereck::platform {
 namespace {
@@ -160,10 +161,8 @@ int ChooseScale() {
 
 void SayLastError(DriverFailure& why, const char* what) {
   DWORD error = GetLastError();
-  char text[160] = "";
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
-                 nullptr);
-  for (char* end = text + std::strlen(text); end > text && (end[-1] == '\n' || end[-1] == '\r'); --end) end[-1] = '\0';
+  char text[400] = "";
+  SystemMessage(error, text, sizeof text);
   Explain(why, "window: %s: %s (error %lu)", what, text, static_cast<unsigned long>(error));
 }
 

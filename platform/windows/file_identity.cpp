@@ -1,4 +1,5 @@
 #include "file_identity.h"
+#include "wide_text.h"
 
 #include <cerrno>
 
@@ -44,8 +45,8 @@ bool SameFile(HANDLE a, HANDLE b) {
 bool NamesOpenHandle(const char* path, HANDLE handle) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return false;
   // Opened only to be asked: no access to the data is needed.
-  HANDLE named = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE named = CreateFileUtf8(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (named == INVALID_HANDLE_VALUE) return false;
   bool same = SameFile(handle, named);
   CloseHandle(named);

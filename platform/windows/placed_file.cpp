@@ -13,6 +13,7 @@
 #include "file_identity.h"
 #include "platform/files/placed_file.h"
 #include "platform/files/placing_calls.h"
+#include "wide_text.h"
 
 namespace viereck::platform {
 namespace {
@@ -92,7 +93,7 @@ TargetKind LookAtTarget(const char* target, PlacingSlot& slot) {
   std::size_t length = std::strlen(target);
   if (length >= MAX_PATH) return errno = ENAMETOOLONG, TargetKind::Unusable;
   std::memcpy(slot.Final, target, length + 1);
-  DWORD attributes = GetFileAttributesA(target);
+  DWORD attributes = GetFileAttributesUtf8(target);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     // A missing file is made under the temporary name; anything else is left to the
     // opening, which says why.
@@ -101,8 +102,8 @@ TargetKind LookAtTarget(const char* target, PlacingSlot& slot) {
   // A device (NUL, a port), a folder, a read-only file: the name itself.
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) != 0)
     return TargetKind::Itself;
-  HANDLE probe = CreateFileA(target, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             0, nullptr);
+  HANDLE probe = CreateFileUtf8(target, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
   bool disk = probe != INVALID_HANDLE_VALUE && GetFileType(probe) == FILE_TYPE_DISK;
   if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
   return disk ? TargetKind::Replaceable : TargetKind::Itself;
@@ -115,8 +116,8 @@ int CreateBeside(PlacingSlot& slot, bool) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  HANDLE handle = CreateFileA(slot.Temporary, GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileUtf8(slot.Temporary, GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                 nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     errno = ErrnoOf(GetLastError());
     return -1;
@@ -127,19 +128,19 @@ int CreateBeside(PlacingSlot& slot, bool) {
 
 // In the user's temporary folder: the system removes it when its last handle closes.
 int CreateNameless(char* tried, std::size_t room) {
-  char folder[MAX_PATH + 1], name[MAX_PATH + 1];
+  wchar_t folder[MAX_PATH + 1], name[MAX_PATH + 1];
   std::snprintf(tried, room, "the temporary folder");
-  if (GetTempPathA(sizeof folder, folder) == 0 || GetTempFileNameA(folder, "vie", 0, name) == 0) {
+  if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"vie", 0, name) == 0) {
     errno = ErrnoOf(GetLastError());
     return -1;
   }
-  return ToDescriptor(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+  return ToDescriptor(CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
 }
 
 int OpenForWriting(const char* name, bool create) {
-  return ToDescriptor(CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  return ToDescriptor(CreateFileUtf8(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                     create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // The temporary file is found by its name; a folder moved meanwhile fails the rename.
@@ -148,8 +149,8 @@ int OpenTemporaryForReading(const PlacingSlot& slot) { return OpenForReading(slo
 bool FolderInPlace(const PlacingSlot&) { return true; }
 
 int OpenForReading(const char* name) {
-  return ToDescriptor(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  return ToDescriptor(CreateFileUtf8(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 int DuplicateDescriptor(int fd) { return _dup(fd); }
@@ -157,8 +158,8 @@ int DuplicateDescriptor(int fd) { return _dup(fd); }
 int CloseDescriptor(int fd) { return _close(fd); }
 
 bool KeepUnchangedOld(const char* old_name, int fresh) {
-  HANDLE old = CreateFileA(old_name, GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE old = CreateFileUtf8(old_name, GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (old == INVALID_HANDLE_VALUE) return false;
   bool same = SameBytes(old, HandleOf(fresh));
   if (same) {
@@ -185,14 +186,14 @@ bool CopyOver(int from_fd, int to_fd) {
 }
 
 bool RenameOver(PlacingSlot& slot) {
-  if (!MoveFileExA(slot.Temporary, slot.Final, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (!MoveFileExUtf8(slot.Temporary, slot.Final, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return FailWith(GetLastError());
   slot.Pending = 0;
   return true;
 }
 
 void RemoveTemporary(PlacingSlot& slot) {
-  if (slot.Pending != 0) DeleteFileA(slot.Temporary);
+  if (slot.Pending != 0) DeleteFileUtf8(slot.Temporary);
   slot.Pending = 0;
 }
 

@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console_hold.h"
 #include "platform/core/os_io.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/runtime_stop.h"
+#include "wide_text.h"
 
 namespace viereck::platform {
 namespace {
@@ -93,11 +95,8 @@ bool NameOf(DWORD64 pc, char* out, std::size_t size) {
 
 // The program and an offset in it, for addr2line, where no name is to be had.
 void NameByOffset(DWORD64 pc, char* out, std::size_t size) {
-  char path[MAX_PATH] = "viereck.exe";
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  const char* name = path;
-  for (const char* c = path; *c != '\0'; ++c)
-    if (*c == '\\' || *c == '/') name = c + 1;
+  char name[MAX_PATH] = "";
+  ProgramName(name, sizeof name);
   std::snprintf(out, size, "%s+0x%llx", name,
                 static_cast<unsigned long long>(pc - reinterpret_cast<DWORD64>(GetModuleHandleW(nullptr))));
 }
@@ -192,6 +191,7 @@ BOOL WINAPI OnControl(DWORD event) {
 void AddSuspendHooks(SuspendHook, SuspendHook) {}
 
 void EndProcess(int code) {
+  HoldOwnConsole(code);
   // The C runtime's exit would run destructors under a thread that may still draw.
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
   for (;;) {
@@ -213,6 +213,7 @@ void InstallFaultTraps() {
   AddVectoredExceptionHandler(1, OnException);
   SetUnhandledExceptionFilter(OnUnhandled);
   SetConsoleCtrlHandler(OnControl, TRUE);
+  NoteMainThread();
   SetTraps(false);  // the 64-bit significand; the faults are checked, not trapped
 }
 

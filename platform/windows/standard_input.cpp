@@ -30,6 +30,7 @@ struct InputState {
   UINT SavedOutputCodePage;
   bool InputModeSet;
   bool OutputModeSet;
+  bool CodePageSet;
   bool HookAdded;
   // Bytes of one key event that did not fit the caller's room.
   char Pending[kPendingCapacity];
@@ -49,12 +50,10 @@ constinit InputState input = {};
 void RestoreModes() {
   if (input.InputModeSet) SetConsoleMode(input.In, input.SavedInputMode);
   input.InputModeSet = false;
-  if (input.OutputModeSet) {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    SetConsoleMode(out, input.SavedOutputMode);
-    SetConsoleOutputCP(input.SavedOutputCodePage);
-  }
+  if (input.OutputModeSet) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), input.SavedOutputMode);
   input.OutputModeSet = false;
+  if (input.CodePageSet) SetConsoleOutputCP(input.SavedOutputCodePage);
+  input.CodePageSet = false;
 }
 
 DWORD WINAPI ReadPipe(void*) {
@@ -223,14 +222,20 @@ std::size_t TakeFromPipe(char* into, std::size_t room, bool& ended) {
 
 // A console on standard output takes the escape sequences (the screen's clearing, the
 // terminal picture) and UTF-8, whatever standard input is.
+// The console's output code page is UTF-8 while the program runs, also when only
+// standard error is the console (the report redirected), so that a message naming a
+// path shows its letters; the code page the console had is put back at the end.
 void TakeConsoleOutput() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD out_mode = 0;
-  if (input.OutputModeSet || !GetConsoleMode(out, &out_mode)) return;
+  DWORD out_mode = 0, error_mode = 0;
+  bool output_console = GetConsoleMode(out, &out_mode) != 0;
+  if (!input.CodePageSet && (output_console || GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &error_mode))) {
+    input.SavedOutputCodePage = GetConsoleOutputCP();
+    input.CodePageSet = SetConsoleOutputCP(CP_UTF8) != 0;
+  }
+  if (input.OutputModeSet || !output_console) return;
   input.SavedOutputMode = out_mode;
-  input.SavedOutputCodePage = GetConsoleOutputCP();
   SetConsoleMode(out, out_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  SetConsoleOutputCP(CP_UTF8);
   input.OutputModeSet = true;
 }
 

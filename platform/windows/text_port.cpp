@@ -10,6 +10,7 @@
 #include "file_identity.h"
 #include "platform/channel/text_channel.h"
 #include "platform/channel/text_port.h"
+#include "wide_text.h"
 
 namespace viereck::platform {
 namespace {
@@ -71,7 +72,7 @@ bool StandardOutputTakesGroups() { return GetFileType(StandardOutput()) != FILE_
 
 int OpenTextFile(const char* name, int& fd) {
   HANDLE file =
-      CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileUtf8(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     fd = -1;
     return FileOpenError(GetLastError());
@@ -80,7 +81,7 @@ int OpenTextFile(const char* name, int& fd) {
 }
 
 int OpenTextPort(const char* path, int& fd) {
-  HANDLE device = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE device = CreateFileUtf8(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (device == INVALID_HANDLE_VALUE) {
     fd = -1;
     return PortOpenError(GetLastError());

@@ -2,6 +2,9 @@
 # what they need besides. The window is drawn through GDI, always there, so it needs no
 # module of its own; PNG pictures load zlib1.dll when one is made.
 target_sources(viereck_platform_files PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/file_identity.cpp)
+# UTF-8 inside, UTF-16 at the system's calls; the console of the program's own held open.
+target_sources(viereck_platform_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/wide_text.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/console_hold.cpp)
 target_link_libraries(viereck_platform_channel PRIVATE viereck_platform_files)
 target_sources(viereck_platform_graphics PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/graphics/driver_png.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/graphics/encoder_png.cpp)
@@ -21,3 +24,14 @@ if(VIERECK_ZLIB_DLL)
 else()
   message(STATUS "viereck: zlib1.dll not found (Debian: libz-mingw-w64-dev); png:FILE will say so at run time")
 endif()
+
+# Each program's icon and version resource (windres, from binutils-mingw-w64; the
+# language is enabled at the top).
+set(VIERECK_ICON_FILE ${PROJECT_SOURCE_DIR}/docs/viereck.ico CACHE INTERNAL "the programs' icon")
+function(viereck_windows_resources name description)
+  set(VIERECK_RC_NAME ${name})
+  set(VIERECK_RC_DESCRIPTION "${description}")
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program.rc.in ${CMAKE_BINARY_DIR}/resources/${name}.rc @ONLY)
+  target_sources(${name} PRIVATE ${CMAKE_BINARY_DIR}/resources/${name}.rc)
+  set_property(SOURCE ${CMAKE_BINARY_DIR}/resources/${name}.rc APPEND PROPERTY OBJECT_DEPENDS ${VIERECK_ICON_FILE})
+endfunction()

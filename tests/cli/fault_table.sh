@@ -82,9 +82,12 @@ else
 fi
 # A typed device is written as the ports are: its failed write is a device's fault.
 plot_row "plot file /dev/full" "/dev/full" 160 "Runtime error 160 at PlotEndGroup."
+# A name longer than the channel's 79 bytes is refused with the limit, never cut.
 long=$(printf 'n%.0s' $(seq 200))
-plot_row "a 200-character plot file name" "$long" 0 -
-[ -s "${long:0:79}" ] && [ "$(ls | grep -c '^nnn')" -eq 1 ] || { echo "FAIL: the long name was not cut to 79"; fail=1; }
+plot_row "a 200-character plot file name" "$long" 3 "Runtime error 003 at SelectPlotChannel."
+[ "$(ls | grep -c '^nnn')" -eq 0 ] || { echo "FAIL: the long name made $(ls | grep '^nnn')"; fail=1; }
+grep -q "^viereck: the plot file's name is too long (126 bytes, at most 79): n\{79\}\.\.\.$" err.txt ||
+  { echo "FAIL: the long name's reason: $(cat err.txt)"; fail=1; }
 plot_row "a plot file name with blanks" " my plot .plt" 0 -
 [ -s " my plot .plt" ] || { echo "FAIL: the name with blanks"; fail=1; }
 
@@ -170,10 +173,13 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null &&
   stop_server "$xvfb_pid"
 fi
 
-# The typed name's 79-byte cut keeps characters whole; a lead byte at the end goes.
-a78=$(printf 'a%.0s' $(seq 78))
-plot_row "a 79-byte cut inside a-umlaut" "${a78}äb" 0 -
-[ -s "$a78" ] && [ "$(ls | grep -c "^$a78")" -eq 1 ] || { echo "FAIL: the cut name: $(ls | grep -a "^$a78" | od -c | tail -2)"; fail=1; }
+# 79 bytes are taken whole, a-umlaut and all; one byte more is refused; a lead byte
+# left alone at the end goes.
+a77=$(printf 'a%.0s' $(seq 77))
+plot_row "a 79-byte name ending in a-umlaut" "${a77}ä" 0 -
+[ -s "${a77}ä" ] && [ "$(ls | grep -c "^$a77")" -eq 1 ] || { echo "FAIL: the 79-byte name: $(ls | grep -a "^$a77" | od -c | tail -2)"; fail=1; }
+plot_row "an 80-byte name ending in a-umlaut" "a${a77}ä" 3 "Runtime error 003 at SelectPlotChannel."
+[ "$(ls | grep -c "^a$a77")" -eq 0 ] || { echo "FAIL: the 80-byte name made a file"; fail=1; }
 plot_row "a lead byte at the end of the name" "$(printf 'lead\xc3')" 0 -
 [ -s lead ] || { echo "FAIL: the name ending in a lead byte: $(ls | grep -a "^lead" | od -c | head -1)"; fail=1; }
 

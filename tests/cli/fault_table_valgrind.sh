@@ -14,17 +14,21 @@ unset VIERECK_LPT1 VIERECK_COM1 DISPLAY WAYLAND_DISPLAY
 export VIERECK_GRAPHICS=offscreen
 command -v valgrind >/dev/null || { echo "SKIP: valgrind missing"; exit 77; }
 ldd "$bin" | grep -q libasan && { echo "SKIP: not under AddressSanitizer"; exit 77; }
-a78=$(printf 'a%.0s' $(seq 78))
+a77=$(printf 'a%.0s' $(seq 77))
 
-# Under valgrind: the endless input, closed descriptors, a signal, the cut name.
+# Under valgrind: the endless input, closed descriptors, a signal, a name at the
+# channel's 79-byte limit and one over it (refused).
 if command -v valgrind >/dev/null && ! ldd "$bin" | grep -q libasan; then
   vg=(valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect
       --suppressions="$suppressions" --log-file=vg.txt)
   vg_clean() { [ ! -s vg.txt ] || { echo "FAIL: valgrind, $1:"; head -20 vg.txt; fail=1; }; }
   yes '' | row "valgrind: input yes ''" 0 - "${vg[@]}" "$bin"; vg_clean "input yes ''"
   row "valgrind: input and standard error closed" 0 - "${vg[@]}" "$bin" <&- 2>&-; vg_clean "descriptors closed"
-  printf '%s\r\n' "${a78}äb" >typed.txt
-  row "valgrind: the cut name" 0 - "${vg[@]}" "$plotfile" <typed.txt; vg_clean "the cut name"
+  printf '%s\r\n' "${a77}ä" >typed.txt
+  row "valgrind: a name of 79 bytes" 0 - "${vg[@]}" "$plotfile" <typed.txt; vg_clean "a name of 79 bytes"
+  printf '%s\r\n' "${a77}äb" >typed.txt
+  row "valgrind: a name of 80 bytes" 3 "Runtime error 003 at SelectPlotChannel." "${vg[@]}" "$plotfile" <typed.txt
+  vg_clean "a name of 80 bytes"
   # A signal while the picture waits for its key (blocked in poll, system call 7).
   mkfifo vgkeys
   ( exec 3>vgkeys; sleep 30 ) &

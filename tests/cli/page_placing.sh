@@ -11,7 +11,9 @@ set -u
 bin=$1 golden=$(realpath "$2")
 build=$(cd "$(dirname "$bin")/.." && pwd)
 plot=$build/viereck-plot/viereck-plot
-[ -x "$plot" ] || { echo "viereck-plot not built (no cairo)"; exit 77; }
+[ -x "$plot" ] || { echo "viereck-plot not built"; exit 77; }
+# The rows catch a page while it is drawn: a PNG at 600 dpi, slow enough.
+"$plot" --help | grep -q 'NAME.png' || { echo "viereck-plot built without PNG pages (no cairo)"; exit 77; }
 fail=0
 work=$(mktemp -d)
 holder=

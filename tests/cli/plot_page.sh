@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # The plotting build's own stream, turned (RO90) and upright, through viereck-plot onto
 # an A4 page, read back by real readers: pdfinfo, qpdf, pdftotext and pdftoppm for the
-# PDF, rsvg-convert for the SVG, ImageMagick for the PNG. On every page the frame of the
-# world window and side AB measure what they measure on the plotter's sheet (0.025 mm
-# per plotter unit), the diagonal is dashed in its 2.0 mm pattern and the pens print in
-# the colours of the table.
+# PDF, rsvg-convert for the SVG, ImageMagick for the PNG (a build without cairo writes
+# no PNG). On every page the frame of the world window and side AB measure what they
+# measure on the plotter's sheet (0.025 mm per plotter unit), the check line in the
+# margin 10 cm, the caption's capitals 2 mm; the diagonal is dashed in its 2.0 mm
+# pattern and the pens print in the colours of the table. The golden stream gives the
+# golden PDF and SVG pages (tests/golden/page.pdf, page.svg) byte for byte.
 set -u
-bin=$1
+bin=$1 golden=$(realpath "$2")
+tools=$(cd "$(dirname "$0")/../tools" && pwd)
 build=$(cd "$(dirname "$bin")/.." && pwd)
 plot=$build/viereck-plot/viereck-plot
 [ -x "$plot" ] || { echo "viereck-plot not built (no cairo)"; exit 77; }
+formats="pdf svg"
+"$plot" --help | grep -q 'NAME.png' && formats="pdf svg png"
 for tool in python3 pdfinfo pdftoppm pdftotext qpdf rsvg-convert convert; do
   command -v "$tool" >/dev/null || { echo "$tool missing"; exit 77; }
 done
@@ -23,7 +28,7 @@ printf 'upright.plt\r\n' | VIERECK_GRAPHICS=offscreen timeout 20 "$build/study/v
   { echo "FAIL: the upright plotting run"; exit 1; }
 fail=0
 for o in turned upright; do
-  for f in pdf svg png; do
+  for f in $formats; do
     timeout 20 "$plot" $o.plt $o.$f 2>$o.$f.err
     code=$?
     if [ "$code" -ne 0 ] || [ -s $o.$f.err ]; then echo "FAIL: $o.$f: exit $code"; cat $o.$f.err; fail=1; fi
@@ -34,15 +39,42 @@ for o in turned upright; do
   # The same page but for the time it was made.
   cmp -s <(grep -av CreationDate $o-stdout.pdf) <(grep -av CreationDate $o.pdf) ||
     { echo "FAIL: $o: the page on standard output differs"; fail=1; }
-  timeout 20 "$plot" --format png $o.plt - | cat >$o-stdout.png
-  cmp -s $o-stdout.png $o.png || { echo "FAIL: $o: the PNG page on standard output differs"; fail=1; }
+  case $formats in *png*)
+    timeout 20 "$plot" --format png $o.plt - | cat >$o-stdout.png
+    cmp -s $o-stdout.png $o.png || { echo "FAIL: $o: the PNG page on standard output differs"; fail=1; }
+  esac
+done
+# The golden stream's page is the golden PDF and SVG, byte for byte: the page writer's
+# own, the same on every platform.
+for f in pdf svg; do
+  timeout 20 "$plot" "$golden/run.hpgl" golden.$f && cmp -s golden.$f "$golden/page.$f" ||
+    { echo "FAIL: the golden stream's $f page differs from tests/golden/page.$f"; cmp golden.$f "$golden/page.$f"; fail=1; }
 done
 [ $fail -eq 0 ] || exit 1
 
-python3 - "$work" <<'PY' || fail=1
-import math, re, subprocess, sys
+# Labels with what PDF strings and XML must escape, and Latin-1: each reader gets the
+# text back as it was written.
+printf '\033E\033%%0BIN;SP1;PU1000,1000;LB(Klammer) \\ <&> "\334bung"\003;\033E' >labels.plt
+for f in pdf svg; do
+  timeout 20 "$plot" labels.plt labels.$f || { echo "FAIL: labels.$f"; fail=1; }
+done
+want='(Klammer) \ <&> "Übung"'
+pdftotext labels.pdf - | grep -qxF "$want" || { echo "FAIL: the PDF's labels: $(pdftotext labels.pdf - | head -3)"; fail=1; }
+python3 - "$want" <<'PY' || { echo "FAIL: the SVG's labels: $(grep '<text' labels.svg | tail -2)"; fail=1; }
+import sys, xml.etree.ElementTree as tree
+texts = [e.text for e in tree.parse("labels.svg").iter("{http://www.w3.org/2000/svg}text")]
+sys.exit(0 if sys.argv[1] in texts else 1)
+PY
+rsvg-convert labels.svg >/dev/null || { echo "FAIL: rsvg-convert takes no labels.svg"; fail=1; }
+[ $fail -eq 0 ] || exit 1
+
+python3 - "$work" "$formats" "$tools" <<'PY' || fail=1
+import math, os, re, subprocess, sys
 
 work = sys.argv[1]
+sys.path.insert(0, sys.argv[3])
+from page_frame import netpbm as ppm
+with_png = "png" in sys.argv[2].split()
 ok = True
 def check(condition, message):
     global ok
@@ -53,20 +85,6 @@ def check(condition, message):
 
 def run(*command):
     return subprocess.run(command, check=True, capture_output=True).stdout
-
-def ppm(data):
-    """Width, height and RGB bytes of a binary PPM."""
-    parts, pos = [], 0
-    while len(parts) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        parts.append(data[pos:end])
-        pos = end
-    assert parts[0] == b"P6" and parts[3] == b"255"
-    return int(parts[1]), int(parts[2]), data[pos + 1:]
 
 class Picture:
     def __init__(self, data, dpi):
@@ -100,13 +118,15 @@ def edge(profile, around):
 def frame_box(pic):
     """The frame's four edges in pixels, line centres, y downward. Its top and bottom
     are the first and last rows inked nearly across the frame (the x axis lies between
-    them); its sides are the first and last ink of the row half way between."""
+    them); its sides are the first and last ink of the row half way between, inside
+    the 11.5 mm of the margins that hold the check line."""
     counts = [len(pic.row(y)) - pic.row(y).count(255) for y in range(pic.h)]
     full = [y for y in range(pic.h) if counts[y] >= 0.9 * max(counts)]
     mid = (full[0] + full[-1]) // 2
-    row = pic.row(mid)
-    first = (len(row) - len(row.lstrip(b"\xff"))) // 3
-    last = (len(row.rstrip(b"\xff")) - 1) // 3
+    margin = int(1.15 * pic.dpi / 2.54) if pic.w > pic.h else 0
+    row = pic.row(mid)[margin * 3:(pic.w - margin) * 3]
+    first = margin + (len(row) - len(row.lstrip(b"\xff"))) // 3
+    last = margin + (len(row.rstrip(b"\xff")) - 1) // 3
     profile = [pic.ink(x, mid) for x in range(pic.w)]
     left, right = edge(profile, first), edge(profile, last)
     column = int(left + (right - left) * 0.8)
@@ -158,7 +178,38 @@ def measure(name, pic, stream, want_landscape, report):
         check(abs(ab - want_ab) <= 0.05, "%s: AB %.3f cm, want %.3f" % (name, ab, want_ab))
         report.append("%s: frame %.3f x %.3f cm (stream %.3f x %.3f), AB %.3f cm (stream %.3f)" %
                       (name, width, height, want_w, want_h, ab, want_ab))
+    # The check line, 10 cm between the centres of its ticks, in the margin beside the
+    # frame's left edge (turned page) or below its bottom edge (upright page), 10 mm
+    # from the sheet's edge.
+    at = int(round(1.0 * per_cm))
+    if want_landscape:
+        profile = [1 if pic.ink(at, y) > 128 else 0 for y in range(pic.h)]
+    else:
+        profile = [1 if pic.ink(x, pic.h - 1 - at) > 128 else 0 for x in range(pic.w)]
+    inked = [i for i, v in enumerate(profile) if v and 1.5 * per_cm < i < 12.5 * per_cm]
+    if check(inked, "%s: no check line 10 mm from the edge" % name):
+        check_cm = (inked[-1] - inked[0] + 1 - 0.02 * per_cm) / per_cm
+        check(abs(check_cm - 10) <= 0.03, "%s: the check line measures %.3f cm" % (name, check_cm))
+        report.append("%s: check line %.3f cm" % (name, check_cm))
     return pixel, diagonal
+
+def measure_pixel(pic, stream):
+    """Plotter units to pixels by the frame as drawn on this page."""
+    (fx0, fy0, fx1, fy1), _, _, _ = stream_parts(stream)
+    left, top, right, bottom = frame_box(pic)
+    sx, sy = (right - left) / (fx1 - fx0), (bottom - top) / (fy1 - fy0)
+    return lambda p: (left + (p[0] - fx0) * sx, bottom - (p[1] - fy0) * sy)
+
+def capital_height(pic, pixel, stream):
+    """The height in mm of the "V" of the caption's first line, "geg: allgemeines
+    Viereck:": character cells of 54 units (SI,0.09,0.2), the V the 18th, its ink
+    between its baseline and the frame above."""
+    at = re.search(r"PU;PA(\d+),(\d+);LBgeg", open(stream, encoding="latin-1").read())
+    x, y = int(at.group(1)), int(at.group(2))
+    (x0, y0), (x1, y1) = pixel((x + 17 * 54 + 3, y - 20)), pixel((x + 18 * 54 - 3, y + 112))
+    rows = [y for y in range(int(min(y0, y1)), int(max(y0, y1)) + 1)
+            if any(pic.ink(x, y) > 100 for x in range(int(min(x0, x1)), int(max(x0, x1)) + 1))]
+    return (rows[-1] - rows[0] + 1) / pic.dpi * 25.4 if rows else 0
 
 report = []
 for o, landscape in (("turned", True), ("upright", False)):
@@ -175,13 +226,33 @@ for o, landscape in (("turned", True), ("upright", False)):
 
     stream = f"{work}/{o}.plt"
     pdf = Picture(run("pdftoppm", "-r", "254", f"{work}/{o}.pdf"), 254)
+    pages = {"pdf": pdf}
     pixel, diagonal = measure(f"{o}.pdf", pdf, stream, landscape, report)
     svg = Picture(run("sh", "-c", f"rsvg-convert -d 254 -p 254 -b white '{work}/{o}.svg' | convert png:- ppm:-"), 254)
+    pages["svg"] = svg
     measure(f"{o}.svg", svg, stream, landscape, report)
-    png = Picture(run("convert", f"{work}/{o}.png", "ppm:-"), 254)
-    measure(f"{o}.png", png, stream, landscape, report)
-    units = run("identify", "-format", "%x %y %U", f"{work}/{o}.png").decode()
-    check(re.match(r"100(\.0*)? 100(\.0*)? PixelsPerCentimeter", units), f"{o}.png: resolution {units}")
+    if with_png:
+        png = Picture(run("convert", f"{work}/{o}.png", "ppm:-"), 254)
+        pages["png"] = png
+        measure(f"{o}.png", png, stream, landscape, report)
+        units = run("identify", "-format", "%x %y %U", f"{work}/{o}.png").decode()
+        check(re.match(r"100(\.0*)? 100(\.0*)? PixelsPerCentimeter", units), f"{o}.png: resolution {units}")
+    # The caption at the size SI asks: capitals 2 mm high, on every page.
+    for f, pic in pages.items():
+        cap = capital_height(pic, measure_pixel(pic, stream), stream)
+        check(abs(cap - 2.0) <= 0.2, f"{o}.{f}: the caption's capitals are {cap:.2f} mm high, want 2.0")
+        report.append(f"{o}.{f}: caption capitals {cap:.2f} mm")
+    # Asks for no scaling when printed, and carries the side's length for the ruler.
+    trailer = run("qpdf", "--show-object=trailer", f"{work}/{o}.pdf").decode()
+    root = re.search(r"/Root (\d+)", trailer).group(1)
+    catalog = run("qpdf", f"--show-object={root}", f"{work}/{o}.pdf").decode()
+    check(re.search(r"/ViewerPreferences << /PrintScaling /None >>", catalog), f"{o}.pdf: the catalog {catalog}")
+    _, a, b, _ = stream_parts(stream)
+    ab_text = "AB = %.2f cm" % (math.dist(a, b) * 0.0025)
+    if o == "turned":
+        check(ab_text == "AB = 21.12 cm", f"{o}: {ab_text}")
+    check(ab_text in text and "10 cm" in text, f"{o}.pdf: no check text {ab_text!r}: {text!r}")
+    check(f">{ab_text}</text>".encode() in open(f"{work}/{o}.svg", "rb").read(), f"{o}.svg: no check text")
 
     # The diagonal at 1200 dpi, in a 40 mm long stretch clear of the axes: ink and paper
     # alternate, three dashes of 2/27 of 2.0 mm in every 2.0 mm.

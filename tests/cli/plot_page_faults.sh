@@ -6,7 +6,10 @@ set -u
 bin=$1 golden=$2
 build=$(cd "$(dirname "$bin")/.." && pwd)
 plot=$build/viereck-plot/viereck-plot
-[ -x "$plot" ] || { echo "viereck-plot not built (no cairo)"; exit 77; }
+[ -x "$plot" ] || { echo "viereck-plot not built"; exit 77; }
+# A build without cairo writes no PNG: its rows use the PDF, or are left out.
+formats=pdf big=pdf
+"$plot" --help | grep -q 'NAME.png' && formats="pdf png" big=png
 fail=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -92,9 +95,9 @@ timeout 20 "$plot" cut-in-label.plt kept/page.pdf 2>/dev/null
 
 # A file size limit (a full disk for this process): the write fails, nothing is left.
 rm -rf out && mkdir out
-(trap '' XFSZ; ulimit -f 4; timeout 20 "$plot" "$good" out/page.png >/dev/null 2>stderr.txt; echo $? >code.txt)
+(trap '' XFSZ; ulimit -f 2; timeout 20 "$plot" "$good" out/page.$big >/dev/null 2>stderr.txt; echo $? >code.txt)
 [ "$(cat code.txt)" = 3 ] || { echo "FAIL: a write beyond the file size limit: exit $(cat code.txt)"; fail=1; }
-grep -qF "cannot write out/page.png: write: File too large" stderr.txt || { echo "FAIL: the write fault's message"; cat stderr.txt; fail=1; }
+grep -qF "cannot write out/page.$big: write: File too large" stderr.txt || { echo "FAIL: the write fault's message"; cat stderr.txt; fail=1; }
 [ -z "$(ls -A out)" ] || { echo "FAIL: a failed write left '$(ls -A out)'"; fail=1; }
 # Commands the page cannot show are warnings, and the page is drawn without them
 # (exit 4): characters larger than the sheet, a relative line type when P1 and P2 are
@@ -104,7 +107,7 @@ stream si.plt '\033E\033%%0BIN;SI1000,1000;PU100,100;LBx\003;SI300,300;LBy\003;\
 stream ip.plt '\033E\033%%0BIN;IP5,5,5,5;LT2;PD500,500;\033E'
 stream fine.plt '\033E\033%%0BIN;LT1,0.001,1;PU0,0;PD1000000,1000000;\033E'
 stream wide.plt '\033E\033%%0BIN;PW1000000000;PU100,100;PD5000,5000;\033E'
-for f in pdf png; do
+for f in $formats; do
   row "SI larger than the sheet ($f)" 4 "warning: byte 9: SI with characters larger than the sheet ignored" yes si.plt out/page.$f
   row "a relative line type with P1 = P2 ($f)" 4 "warning: byte 19: LT with a pattern of length 0 (P1 and P2 at one point) ignored" yes ip.plt out/page.$f
   row "a line type finer than the pen ($f)" 4 "warning: byte 27: a line type of 0.001 mm, finer than the pen can show, is drawn solid" yes fine.plt out/page.$f
@@ -114,27 +117,31 @@ done
 # timeout of 20 s would fail it.
 { printf '\033E\033%%0BIN;LT1,0.002,1;'; for i in $(seq 50); do printf 'PU0,%d;PD7900,%d;' $((i * 200)) $((i * 200)); done
   printf '\033E'; } >fifty.plt
-row "fifty lines of a fine pattern" 4 "drawn solid" yes fifty.plt out/page.png
+row "fifty lines of a fine pattern" 4 "drawn solid" yes fifty.plt out/page.$big
 
 # Far coordinates are clipped to the drawing area before the page is drawn: a line from
 # the middle to a point 25 km to the right ends at the area's right edge, a label 1.7 km
 # off the sheet is not drawn at all.
 stream far.plt '\033E\033%%0BIN;SP1;PW1;PU3000,3000;PD1000000000,3000;PU70000000,6000;LBfar off\003;\033E'
-row "far coordinates" 0 "" yes far.plt out/page.png
-ink=$(convert out/page.png -threshold 50% -negate -format '%@' info: 2>/dev/null)
+row "far coordinates" 0 "" yes far.plt out/page.$big
+# The sheet above the bottom margin, which holds the check line.
+[ $big = png ] || pdftoppm -r 254 -png -singlefile out/page.pdf out/page
+ink=$(convert out/page.png -crop 2100x2840+0+0 +repage -threshold 50% -negate -format '%@' info: 2>/dev/null)
 # 100 pixels per cm: from x = 3000 units (75 mm + the 6.01 mm margin) to the area's
 # right edge at 203.96 mm (2040 pixels), 1 mm wide around y = 3000 units from the area's bottom.
 case $ink in
-  1230x1[01]+810+*) ;;
+  1230x1[01]+810+*|1231x1[01]+810+*) ;;
   *) echo "FAIL: far coordinates: ink at $ink, want 1230x10 from x 810"; fail=1 ;;
 esac
 
 # With standard error closed, the libraries' messages cannot go into the page: the page
-# is a PNG from its first byte.
+# is a PNG (a PDF) from its first byte.
 rm -rf out && mkdir out
-FONTCONFIG_FILE=/nonexistent timeout 20 "$plot" "$good" out/page.png 2>&-
-[ "$(head -c 4 out/page.png | od -An -c | tr -d ' ')" = '211PNG' ] ||
-  { echo "FAIL: with standard error closed the page begins '$(head -c 20 out/page.png)'"; fail=1; }
+FONTCONFIG_FILE=/nonexistent timeout 20 "$plot" "$good" out/page.$big 2>&-
+magic='211PNG'
+[ $big = pdf ] && magic='%PDF'
+[ "$(head -c 4 out/page.$big | od -An -c | tr -d ' ')" = "$magic" ] ||
+  { echo "FAIL: with standard error closed the page begins '$(head -c 20 out/page.$big)'"; fail=1; }
 
 # Standard output that cannot take the text is a failure, as for viereck.
 timeout 20 "$plot" --help >/dev/full 2>stderr.txt
@@ -196,9 +203,10 @@ code=$?
   { echo "FAIL: a page onto a terminal: exit $code"; echo "$out" | head -3; fail=1; }
 
 # Memory follows the page: a million labels (35 MB) draw as a PNG in 300 MB of address
-# space, where each label's own record once aborted the run (std::bad_alloc, 134). A PDF
-# of them needs more than that: out of memory ends with a message and exit 3, nothing
-# left behind. Not under the sanitizers, whose shadow memory needs more than the limit.
+# space, where each label's own record once aborted the run (std::bad_alloc, 134), and as
+# a PDF, written as it is drawn. In 100 MB the stream and its records do not fit: out of
+# memory ends with a message and exit 3, nothing left behind. Not under the sanitizers,
+# whose shadow memory needs more than the limit.
 if ! ldd "$plot" | grep -q 'libasan\|libtsan'; then
   python3 -c "
 import sys
@@ -206,12 +214,14 @@ out = [b'\x1bE\x1b%0BIN;SP1;']
 for i in range(1000000): out.append(b'PU%d,%d;LBlabel number %d\x03;' % (100 + i % 7000, 100 + i // 7000 % 100 * 100, i))
 out.append(b'\x1bE')
 sys.stdout.buffer.write(b''.join(out))" >labels.plt
-  for f in png pdf; do
+  for f in $formats pdf-100; do
     rm -rf out && mkdir out
-    (ulimit -v 300000; ulimit -c 0; timeout 60 "$plot" --dpi 50 labels.plt out/page.$f >/dev/null 2>stderr.txt; echo $? >code.txt)
-    if [ $f = png ]; then
-      [ "$(cat code.txt)" = 0 ] && [ "$(ls -A out)" = page.png ] ||
-        { echo "FAIL: a million labels in 300 MB: exit $(cat code.txt)"; cat stderr.txt; fail=1; }
+    limit=300000
+    [ $f = pdf-100 ] && limit=100000 f=pdf
+    (ulimit -v $limit; ulimit -c 0; timeout 60 "$plot" --dpi 50 labels.plt out/page.$f >/dev/null 2>stderr.txt; echo $? >code.txt)
+    if [ $limit = 300000 ]; then
+      [ "$(cat code.txt)" = 0 ] && [ "$(ls -A out)" = page.$f ] ||
+        { echo "FAIL: a million labels in 300 MB ($f): exit $(cat code.txt)"; cat stderr.txt; fail=1; }
     else
       [ "$(cat code.txt)" = 3 ] && grep -q "out of memory" stderr.txt ||
         { echo "FAIL: out of memory ($f): exit $(cat code.txt)"; cat stderr.txt; fail=1; }
@@ -221,9 +231,9 @@ sys.stdout.buffer.write(b''.join(out))" >labels.plt
 fi
 
 # Growth: peak memory in proportion to the number of labels, with a small constant: from
-# 20,000 to 200,000 labels each further label costs at most 200 bytes for a PNG page (a
-# label is about 25 bytes of stream and a record of 32), 1500 for a PDF page, which holds
-# each label's drawing in cairo until the page is complete (about 900 bytes).
+# 20,000 to 200,000 labels each further label costs at most 200 bytes for a PNG or PDF
+# page (a label is about 25 bytes of stream and a record of 32; the PDF is written as it
+# is drawn).
 # GNU time measures the peak: a child of a process as large as python would count that
 # process's memory as its own. Not under the sanitizers, which add their own memory to
 # every allocation.
@@ -237,7 +247,7 @@ for n in (20000, 110000, 200000):
             f.write(b"PU%d,%d;LBlabel %d\x03;" % (100 + i % 7000, 100 + i // 7000 % 100 * 100, i))
         f.write(b"\x1bE")
 PY
-[ $sanitized = yes ] || for page in png pdf; do
+[ $sanitized = yes ] || for page in $formats; do
   for n in 20000 110000 200000; do
     /usr/bin/time -f %M -o peak.txt timeout 60 "$plot" --dpi 50 growth-$n.plt growth.$page ||
       { echo "FAIL: growth: $n labels as $page"; fail=1; }
@@ -251,8 +261,8 @@ for line in open("peaks.txt"):
     page, n, kb = line.split()
     peaks.setdefault(page, []).append((int(n), int(kb) * 1024))
 ok = True
-for page, limit in (("png", 200), ("pdf", 1500)):
-    (n0, p0), (n1, p1), (n2, p2) = peaks[page]
+for page, (n0, p0), (n1, p1), (n2, p2) in ((page, *p) for page, p in peaks.items()):
+    limit = 200
     steps = ((p1 - p0) / (n1 - n0), (p2 - p0) / (n2 - n0))
     print("%s: peak %.1f, %.1f, %.1f MB for %d, %d, %d labels: %.0f and %.0f bytes per label above the first" %
           (page, p0 / 2**20, p1 / 2**20, p2 / 2**20, n0, n1, n2, *steps))

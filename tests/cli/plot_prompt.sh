@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The plot file's name as a user gives it to a plotting build: the prompt on a cleared
-# terminal (tmux), a name with blanks used as typed, a long name cut to 79 characters,
+# terminal (tmux), a name with blanks used as typed, a long name refused (79 at most),
 # and an empty line, which sends the plot to standard output between the prompt and
 # the report.
 set -u
@@ -25,12 +25,14 @@ check "plot to standard output: exit code" "$?" 0
 { printf '%s\r\n' "$prompt"; cat good.plt "$golden/report.txt"; } >want.bin
 cmp stdout.bin want.bin || { echo "FAIL: standard output is not prompt, plot and report"; fail=1; }
 
-# 200 characters typed: the line keeps 126, the name its first 79.
+# 200 characters typed: the line keeps 126, more than the name's 79, so the name is
+# refused with the limit (3, path not found) and no file is made under part of it.
 long=$(printf 'p%.0s' $(seq 200))
-printf '%s\r\n' "$long" | timeout 20 "$plotfile" >/dev/null 2>&1
-check "a long name: exit code" "$?" 0
-check "a long name: files made" "$(ls | grep -c '^ppp')" 1
-cmp -s "${long:0:79}" good.plt || { echo "FAIL: no plot under the first 79 characters"; ls; fail=1; }
+printf '%s\r\n' "$long" | timeout 20 "$plotfile" >out.txt 2>err.txt
+check "a long name: exit code" "$?" 3
+check "a long name: files made" "$(ls | grep -c '^ppp')" 0
+check "a long name: last line" "$(tail -c 60 out.txt | tr -d '\r' | tail -n 1)" "Runtime error 003 at SelectPlotChannel."
+grep -q "too long (126 bytes, at most 79)" err.txt || { echo "FAIL: a long name: no reason: $(cat err.txt)"; fail=1; }
 
 command -v tmux >/dev/null || { echo "tmux missing"; exit 77; }
 # In a terminal: the screen is cleared, two empty lines, the two texts; the name is typed

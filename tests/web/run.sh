@@ -104,6 +104,38 @@ case $? in
   *) echo "FAIL: fault_table_signals on the node programs:"; cat "$out/signals.log"; fail=1 ;;
 esac
 
+# The page's page writer: the golden stream gives the golden PDF and SVG pages, byte for
+# byte, as viereck-plot writes them; a stream it cannot draw gives no page.
+for f in pdf svg; do
+  timeout 60 node "$here/page_writer.js" "$web/web/viereck-seite.wasm" "$golden/run.hpgl" $f "$out/seite.$f"
+  check "the page writer in wasm, $f: exit code" "$?" 0
+  same "$out/seite.$f" "$golden/page.$f" "the page writer's $f in wasm"
+done
+printf '\033E\033%%0BIN;PA1.2.3,4;\033E' >"$out/bad.plt"
+timeout 60 node "$here/page_writer.js" "$web/web/viereck-seite.wasm" "$out/bad.plt" pdf "$out/bad.pdf" 2>/dev/null
+check "the page writer in wasm, a bad stream: exit code" "$?" 1
+[ ! -e "$out/bad.pdf" ] || { echo "FAIL: a page of a bad stream"; fail=1; }
+
+# The print in Chromium, from the served page and from the single file opened from disk:
+# one A4 landscape sheet, the frame at 254 dpi 2716 x 1978 pixels (27.16 x 19.78 cm),
+# give or take 8; the downloads are the golden pages.
+printed() {  # printed NAME [single]
+  local name=$1 pages width height frame_w frame_h
+  timeout 300 node "$here/print_test.js" "$web/web" "$out/$name" ${2:-} || { fail=1; return; }
+  read -r pages width height frame_w frame_h < <(python3 "$here/../tools/page_frame.py" "$out/$name.pdf")
+  check "$name: the print's pages" "$pages" 1
+  [ "$width" -gt "$height" ] && [ $((width - 2970)) -le 2 ] && [ $((2970 - width)) -le 2 ] &&
+    [ $((height - 2100)) -le 2 ] && [ $((2100 - height)) -le 2 ] ||
+    { echo "FAIL: $name: the print is ${width}x$height pixels at 254 dpi, not A4 landscape"; fail=1; }
+  [ $((frame_w - 2716)) -le 8 ] && [ $((2716 - frame_w)) -le 8 ] && [ $((frame_h - 1978)) -le 8 ] &&
+    [ $((1978 - frame_h)) -le 8 ] || { echo "FAIL: $name: the printed frame is ${frame_w}x$frame_h pixels, want 2716x1978"; fail=1; }
+  echo "$name: $pages page, ${width}x$height pixels at 254 dpi, the frame ${frame_w}x$frame_h"
+  same "$out/$name-download.pdf" "$golden/page.pdf" "$name: the PDF download"
+  same "$out/$name.svg" "$golden/page.svg" "$name: the SVG download"
+}
+printed print
+printed print-single-file single
+
 VIERECK_GRAPHICS=png:"$out/picture.png" "$native/study/viereck" </dev/null >/dev/null ||
   { echo "FAIL: the native viereck made no reference picture"; exit 1; }
 VIERECK_GRAPHICS=offscreen "$native/study/viereck" --corners=0,0,40.5,1.2,35,30.25,-3,20 </dev/null >"$out/corners.txt"

@@ -7,11 +7,16 @@
 # whole (Ctrl-Break leaves the old file and nothing beside it), the console takes keys
 # raw and Ctrl-C typed there as Ctrl-Break, and the window shows the exact picture at a
 # whole scale and ends with a key or Alt-F4, Ctrl-C in it being Ctrl-Break.
+# Names are the user's whole: typed names and picture paths outside the ANSI code page
+# get exactly their names, a name too long for the channel is refused (never cut), and
+# the names Windows keeps for its devices are refused. A DLL planted in the current
+# folder or on PATH is never loaded, whatever the program finds beside itself.
 # BIN: the folder of viereck.exe and viereck-plotfile.exe; GOLDEN: tests/golden;
 # PICTURE: a PNG of the picture as the Linux build makes it; HOLD_FILE, where given, the
-# program that holds a file open as a picture viewer does.
+# program that holds a file open as a picture viewer does; PLANTED, where given, a DLL
+# that marks its loading (planted_library.c).
 set -u
-bin=$(cd "$1" && pwd) golden=$2 picture=$3 hold_file=${4:-}
+bin=$(cd "$1" && pwd) golden=$2 picture=$3 hold_file=${4:-} planted=${5:-}
 wine=${VIERECK_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 [ -x "$wine" ] || { echo "SKIP: no wine64"; exit 77; }
 for tool in compare convert; do command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }; done
@@ -72,6 +77,13 @@ if [ -n "$objdump" ]; then
   grep -qi zlib "$work/imports" && say "viereck.exe imports zlib: $(tr '\n' ' ' <"$work/imports")"
 fi
 
+# --help says what the Windows programs have: no SDL2, no /dev paths, no manual pages.
+for program in "$viereck" "$plotfile"; do
+  run "$program" --help >"$work/help" 2>&1 || say "$(basename "$program") --help fails"
+  grep -nE 'SDL2|/dev/|\([18]\)' "$work/help" && say "$(basename "$program") --help names what Windows has not"
+  grep -qF 'README.txt' "$work/help" || say "$(basename "$program") --help does not point at README.txt"
+done
+
 # Exit codes and last lines: graphics without a mode, plot files that cannot be opened.
 VIERECK_GRAPHICS=none run "$viereck" </dev/null >"$work/out" 2>/dev/null
 code=$?
@@ -89,6 +101,65 @@ $work/no such folder/plot.plt|3
 $work/folder|5
 Q:\\plot.plt|2
 EOF
+
+# Names as typed, letters outside ASCII and the ANSI code page included: the plot and
+# the picture are made under exactly those names. "C:\users\..." is the prefix's own.
+users=$WINEPREFIX/drive_c/users
+mkdir -p "$work/names" "$users/Schüler Eins/Desktop" "$users/Şahin Öztürk"
+rm -f "$users/Schüler Eins/Desktop/plot.plt" "$users/Şahin Öztürk/bild.png"
+while IFS='|' read -r typed made; do
+  (cd "$work/names" && printf '%s\r\n\r\n' "$typed" | VIERECK_GRAPHICS=offscreen run "$plotfile" >"$work/out" 2>"$work/err")
+  code=$?
+  [ "$code" -eq 0 ] || say "plot file '$typed': exit $code: $(cat "$work/err")"
+  cmp -s "$made" "$golden/run.hpgl" ||
+    say "plot file '$typed': no golden stream under its name (there: $(ls "$(dirname "$made")" | tr '\n' ' '))"
+done <<EOF
+Zeichnung für Schüler.plt|$work/names/Zeichnung für Schüler.plt
+C:\\users\\Schüler Eins\\Desktop\\plot.plt|$users/Schüler Eins/Desktop/plot.plt
+EOF
+[ "$(ls "$work/names")" = "Zeichnung für Schüler.plt" ] || say "beside the typed name: $(ls "$work/names" | tr '\n' ' ')"
+VIERECK_GRAPHICS='png:C:\users\Şahin Öztürk\bild.png' run "$viereck" </dev/null >/dev/null 2>"$work/err" ||
+  say "png: into a folder outside the code page: $(cat "$work/err")"
+pixels=$(compare -metric AE "$users/Şahin Öztürk/bild.png" "$picture" null: 2>&1)
+[ "$pixels" = 0 ] || say "png: into 'C:\users\Şahin Öztürk': $pixels pixels differ: $(cat "$work/err")"
+# A message names such a path as it is (UTF-8 on a pipe).
+VIERECK_GRAPHICS='png:C:\users\Şahin Öztürk\kein Ordner\bild.png' run "$viereck" </dev/null >/dev/null 2>"$work/err"
+grep -qF 'Şahin Öztürk\kein Ordner' "$work/err" || say "a message garbles the path: $(cat "$work/err")"
+
+# A name longer than the channel's 79 bytes is refused with the limit, never cut; the
+# names of Windows's devices, with or without an extension, in any case, are refused.
+mkdir "$work/long"
+long="Zeichnung der Klasse 8b fuer das Viereck ABCD nach Brahmagupta Abgabe Montag 3.plt"
+(cd "$work/long" && printf '%s\r\n\r\n' "$long" | VIERECK_GRAPHICS=offscreen run "$plotfile" >"$work/out" 2>"$work/err")
+code=$?
+[ "$code" -eq 3 ] || say "a name of ${#long} characters: exit $code, want 3"
+[ -z "$(ls "$work/long")" ] || say "a name of ${#long} characters made '$(ls "$work/long")'"
+grep -q "too long (${#long} bytes, at most 79)" "$work/err" || say "a long name: no reason: $(cat "$work/err")"
+mkdir "$work/devices"
+for name in con CON.plt aux.plt nul Nul.txt prn com2 COM9.plt lpt2 LPT1.plt 'C:\users\con.plt'; do
+  (cd "$work/devices" && printf '%s\r\n\r\n' "$name" | VIERECK_GRAPHICS=offscreen run "$plotfile" >"$work/out" 2>"$work/err")
+  code=$?
+  line=$(tail -c 200 "$work/out" | tr -d '\r' | tail -n 1)
+  [ "$code" -eq 5 ] || say "the device name '$name': exit $code, want 5"
+  [ "$line" = "Runtime error 005 at SelectPlotChannel." ] || say "the device name '$name': '$line'"
+  grep -qF "$name is the name of a device of Windows" "$work/err" || say "the device name '$name': no reason: $(cat "$work/err")"
+  grep -q 'IN;IP;IW' "$work/out" && say "the device name '$name': the plot went to the console"
+done
+[ -z "$(ls "$work/devices")" ] || say "the device names made '$(ls "$work/devices" | tr '\n' ' ')'"
+
+# A zlib1.dll planted in the current folder and on PATH is not loaded: the PNG takes the
+# one beside the program. (Wine has a zlib1.dll of its own in System32, so a program
+# without one beside it finds that one; library_search_test covers a DLL found nowhere
+# else.)
+if [ -n "$planted" ]; then
+  mkdir -p "$work/planted"
+  cp "$planted" "$work/planted/zlib1.dll"
+  planted_path='Z:'"${work//\//\\}"'\planted'
+  (cd "$work/planted" && VIERECK_GRAPHICS=png:planted.png WINEPATH=$planted_path run "$viereck" </dev/null >/dev/null 2>"$work/err")
+  [ ! -e "$work/planted/planted" ] || say "a zlib1.dll planted in the current folder was loaded"
+  [ "$(compare -metric AE "$work/planted/planted.png" "$picture" null: 2>&1)" = 0 ] ||
+    say "the PNG beside a planted DLL: $(cat "$work/err")"
+fi
 
 # The ports: "Lpt1" typed goes to VIERECK_LPT1's path, written as it stands (a plain
 # file in the place of a device; not named lpt1, which on Windows is the port itself in
@@ -196,8 +267,12 @@ if command -v tmux >/dev/null; then
     done
     return 1
   }
-  for row in 'x Enter|0' 'C-c|255'; do
-    keys=${row%|*} want=${row#*|}
+  # Wine gives a program started from a terminal a console of its own, as Explorer does
+  # on a double-click: an ending with a non-zero status holds it until a key. Started
+  # through cmd, which shares the console, nothing is held (below).
+  hold='Taste drücken, um das Fenster zu schließen.'
+  for row in 'x Enter|0|' 'C-c|255|'; do
+    IFS='|' read -r keys want through <<<"$row"
     rm -f "$work/code"
     # A server of its own for each: a new session on a server still going away is lost.
     start_tmux "viereck-wine-$$-$want" -s run -x 100 -y 40 \
@@ -212,10 +287,46 @@ if command -v tmux >/dev/null; then
         await 'Flaeche mit Dreiecken' || say "console: no report after the key"
         tmx send-keys -t run "${keys#* }"
       fi
+      if [ "$want" != 0 ] && [ -z "$through" ]; then
+        await "$hold" || say "console of its own: no '$hold' after $keys: $(pane | tail -3)"
+        sleep 0.5
+        [ ! -s "$work/code" ] || say "console of its own: it closed without a key"
+        tmx send-keys -t run q
+      fi
       for _ in $(seq 600); do [ -s "$work/code" ] && break; sleep 0.05; done
       code=$(cat "$work/code" 2>/dev/null || echo none)
-      [ "$code" = "$want" ] || say "console: the keys $keys: exit $code, want $want"
+      [ "$code" = "$want" ] || say "console${through:+ through $through}: the keys $keys: exit $code, want $want"
       [ "$want" != 255 ] || pane | grep -q '^^C' || say "console: Ctrl-C shows no ^C"
+      if [ "$want" = 0 ] || [ -n "$through" ]; then
+        pane | grep -qF "$hold" && say "console${through:+ through $through}: held after exit $want"
+      fi
+    fi
+    stop_server "$tmux_pid"
+  done
+  # A runtime error in a console of its own: the line, then the hold; through cmd (on
+  # Windows cmd waits for its child and ignores Ctrl-C, wine's does not, so this is the
+  # ending shown there) the line alone.
+  for through in '' 'cmd /c'; do
+    rm -f "$work/code"
+    mkdir -p "$work/ending"
+    start_tmux "viereck-wine-$$-ending${through:+-cmd}" -s run -x 100 -y 40 \
+      "cd '$work/ending' && env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all VIERECK_GRAPHICS=offscreen LANG=C.UTF-8 '$wine' $through '$plotfile'; echo \$? >'$work/code'; sleep 60" ||
+      say "console: tmux did not start"
+    where="runtime error${through:+ through $through}"
+    if await 'Plotdatei ein'; then
+      tmx send-keys -t run 'kein Ordner\\p.plt' Enter
+      await '^Runtime error 003 at SelectPlotChannel.$' || say "$where: no line: $(pane | tail -3)"
+      if [ -z "$through" ]; then
+        await "$hold" || say "$where in a console of its own: no hold: $(pane | tail -3)"
+        sleep 0.5
+        [ ! -s "$work/code" ] || say "$where in a console of its own: it closed without a key"
+        tmx send-keys -t run Enter
+      fi
+      for _ in $(seq 600); do [ -s "$work/code" ] && break; sleep 0.05; done
+      [ "$(cat "$work/code" 2>/dev/null)" = 3 ] || say "$where: exit $(cat "$work/code" 2>/dev/null)"
+      [ -z "$through" ] || ! pane | grep -qF "$hold" || say "$where: held in a shared console"
+    else
+      say "$where: no prompt for the plot file: $(pane | tail -3)"
     fi
     stop_server "$tmux_pid"
   done
