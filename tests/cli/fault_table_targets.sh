@@ -160,13 +160,14 @@ chmod 755 small
 plot=$(dirname "$(dirname "$bin")")/viereck-plot/viereck-plot
 for kind in png page; do
   [ "$kind" = png ] && [ -z "$have_png" ] && continue
-  [ "$kind" = page ] && [ ! -x "$plot" ] && continue
+  # The PNG page (some 100 KB; a PDF page, 4 KB, fits in the old file's own block).
+  [ "$kind" = page ] && { [ ! -x "$plot" ] || ! "$plot" --format png "$golden/run.hpgl" page-probe >/dev/null 2>&1; } && continue
   rm -rf small/closed small/fill
   mkdir small/closed && printf 'the old %s\n' "$kind" >small/closed/p && chmod 666 small/closed/p && chmod 555 small/closed
   cp small/closed/p old.copy
   head -c 16384 /dev/zero >small/fill 2>/dev/null  # the disk full
   if [ "$kind" = page ]; then
-    TMPDIR=$work/nameless as_nobody timeout 30 "$plot" --format pdf "$golden/run.hpgl" small/closed/p >out.txt 2>err.txt
+    TMPDIR=$work/nameless as_nobody timeout 30 "$plot" --format png "$golden/run.hpgl" small/closed/p >out.txt 2>err.txt
     code=$? want=3
   else
     VIERECK_GRAPHICS=$kind:small/closed/p TMPDIR=$work/nameless as_nobody timeout 30 "$bin" </dev/null >out.txt 2>err.txt

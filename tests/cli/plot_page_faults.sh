@@ -175,9 +175,14 @@ for f in pdf png svg; do
 done
 cmp -s own.plt "$good" || { echo "FAIL: the stream appended to by its own page"; fail=1; }
 cp "$good" own.plt
-for f in png svg; do
-  out_row "the page ($f) to a reader that leaves" 3 "cannot write standard output: write: Broken pipe" yes \
-    eval '(timeout 20 "$plot" --format $f own.plt - | head -c 10 >/dev/null; exit "${PIPESTATUS[0]}")'
+# The reader has gone before the first byte: a pipe whose reading end is closed.
+gone_reader() { python3 -c 'import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+sys.exit(subprocess.call(sys.argv[1:], stdout=w))' "$@"; }
+for f in png svg pdf; do
+  out_row "the page ($f) to a reader that has gone" 3 "cannot write standard output: write: Broken pipe" yes \
+    gone_reader timeout 20 "$plot" --format $f own.plt -
   out_row "the page ($f) to a full disk" 3 "cannot write standard output: write: No space left on device" yes \
     eval 'timeout 20 "$plot" --format $f own.plt - >/dev/full'
 done
