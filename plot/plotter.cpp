@@ -67,6 +67,9 @@ void SelectPlotChannel(int16_t kind) {
 
 void StartPlotter() {
   if (!state.Plotter.PlotterOn) return;
+  // A Ctrl-Break while the plot is sent waits for the key wait: the plotter is never
+  // left in the middle of a line with its pen down.
+  platform::HoldCtrlBreak(true);
   PlotterReset();
   PlotterSetup();
 }
@@ -112,6 +115,7 @@ void StopPlotter() {
   PlotGroup(ESC, "E");
   // A file holds the complete stream only once its last block is written.
   Check(platform::CloseText(state.PlotFile), "StopPlotter");
+  platform::HoldCtrlBreak(false);
 }
 
 bool PlotterIsOn() { return state.Plotter.PlotterOn; }

@@ -230,6 +230,7 @@ void ReturnInput(const char* bytes, std::size_t length) {
 }
 
 void DiscardTypedAhead() {
+  TakeCtrlBreak();
   ConsoleFlush();
   TakeKeyboard();
   // What standard input holds before the picture is shown: a key sent once it shows
@@ -264,6 +265,7 @@ void DiscardTypedAhead() {
 }
 
 bool KeyAvailable() {
+  TakeCtrlBreak();
   ConsoleFlush();
   TakeKeyboard();
   if (state.CodeWaiting) return true;
@@ -275,6 +277,7 @@ bool KeyAvailable() {
 }
 
 char ReadKeyChar() {
+  TakeCtrlBreak();
   ConsoleFlush();
   TakeKeyboard();
   if (state.CodeWaiting) {
@@ -291,6 +294,7 @@ char ReadKeyChar() {
 }
 
 std::size_t ConsoleReadLn(char* into, std::size_t capacity) {
+  TakeCtrlBreak();
   TakeKeyboard();
   state.CodeWaiting = false;  // the rest of a function key half read: not part of the line
   EditLine line{};

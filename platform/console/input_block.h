@@ -10,12 +10,16 @@ namespace viereck::platform {
 // The most sources the list holds, and so the most handles a wait waits on.
 constexpr int kMaxInputSources = 8;
 
-// Makes what RaiseInputWake needs, once, before the first source; false when it cannot
-// be made (no source can be added then).
+// Makes what RaiseInputWake needs, once, at the start of a wait; false when it cannot
+// be made (no descriptor free), and tried again at the next wait.
 bool MakeInputWake();
 
-// Ends the blocking wait now, or makes the next one return at once. Only after
-// MakeInputWake; async-signal-safe.
+// Without the wake a signal's wake is seen no later than this: BlockForInput waits at
+// most this long at a time.
+constexpr int kUnwokenWaitMs = 50;
+
+// Ends the blocking wait now, or makes the next one return at once; without the wake,
+// the wait sees it within kUnwokenWaitMs. Async-signal-safe.
 void RaiseInputWake();
 
 // Blocks at most `timeout_ms` (-1: without a bound, 0: not at all) until one of the

@@ -36,7 +36,6 @@ bool Known(int source) { return source >= 0 && source < kMaxInputSources && sour
 }  // namespace
 
 int AddInputSource(InputHandle handle, InputReady ready) {
-  if (!MakeInputWake()) return -1;
   for (int i = 0; i < kMaxInputSources; ++i) {
     Source& s = sources[i];
     if (s.Used) continue;
@@ -66,6 +65,11 @@ void WakeInputSourceAfter(int source, int ms) {
 }
 
 bool WaitForInput(int timeout_ms) {
+  // Made at the first wait, after the files the drivers open at their start: a wake
+  // that cannot be made (no descriptor free for it) leaves the wait on the handles, the
+  // woken sources looked at in short intervals (input_block.h). A source woken before
+  // is seen below.
+  MakeInputWake();
   InputHandle handles[kMaxInputSources];
   int slot_of[kMaxInputSources];
   int count = 0;

@@ -3,6 +3,7 @@
 // (runtime_stop.h).
 #include "platform/core/runtime_error.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 
@@ -16,7 +17,27 @@ constexpr int kMaxHooks = 8;
 constinit ExitHook hooks[kMaxHooks] = {};
 constinit volatile std::sig_atomic_t hook_count = 0;
 
+// Set from a signal handler, or on Windows from the console's own thread.
+static_assert(std::atomic<bool>::is_always_lock_free);
+struct BreakHold {
+  std::atomic<bool> Held;
+  std::atomic<bool> Typed;  // while held
+};
+constinit BreakHold break_hold = {};
+
 }  // namespace
+
+void HoldCtrlBreak(bool held) { break_hold.Held = held; }
+
+bool CtrlBreakHeldBack() {
+  if (!break_hold.Held) return false;
+  break_hold.Typed = true;
+  return true;
+}
+
+void TakeCtrlBreak() {
+  if (break_hold.Typed && !break_hold.Held) CtrlBreak();
+}
 
 void AddExitHook(ExitHook hook) {
   if (hook_count < kMaxHooks) {

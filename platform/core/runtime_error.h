@@ -12,6 +12,15 @@ namespace viereck::platform {
 // Ctrl-Break: "^C" and a line end on the console, exit code 255.
 [[noreturn]] void CtrlBreak();
 
+// While the plot is sent to its device, Ctrl-Break waits for the console's next look at
+// the keyboard (the picture's key wait), where the console has always checked it: the
+// device then holds the whole plot, not one cut in the middle of a line. Held: a
+// Ctrl-Break only marks itself; released, the mark waits for TakeCtrlBreak.
+void HoldCtrlBreak(bool held);
+// A Ctrl-Break that was held ends the system now; the console calls it where it reads
+// keys.
+void TakeCtrlBreak();
+
 // Ends the process with `code` after the exit hooks have run.
 [[noreturn]] void Terminate(int code);
 

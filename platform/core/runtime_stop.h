@@ -17,6 +17,10 @@ void WriteFinalLine(const char* text, std::size_t length);
 // module+offset for addr2line.
 void DescribePlace(void* address, char* out, std::size_t size);
 
+// Inside the handler of Ctrl-Break: true when it is held back (HoldCtrlBreak), and then
+// marked for TakeCtrlBreak. Safe inside a signal handler and on another thread.
+bool CtrlBreakHeldBack();
+
 // One way out at a time: the exit hooks run between the two (a Windows Ctrl-C comes on
 // a thread of its own; a POSIX handler holds the other signals back itself).
 void HoldExitHooks();

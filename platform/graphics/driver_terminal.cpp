@@ -71,11 +71,16 @@ constinit PictureState terminal = {};
 // In the wait for input: a resize or a stop ended; -1 none.
 constinit int resize_source = -1;
 
-void Leave() {
-  if (terminal.Entered) {
-    terminal.Entered = 0;
-    WriteAll(kStandardOutput, kLeave, sizeof kLeave - 1);
-  }
+// A write to the terminal that fails ends the run as the console's does.
+void Write(const char* bytes, std::size_t length) {
+  if (!WriteAll(kStandardOutput, bytes, length)) RunError(101, "GraphTerminal");
+}
+
+// Also inside a signal handler, where a failure cannot be reported.
+bool Leave() {
+  if (!terminal.Entered) return true;
+  terminal.Entered = 0;
+  return WriteAll(kStandardOutput, kLeave, sizeof kLeave - 1);
 }
 
 // The exit hook, also inside a signal handler: the picture was not closed, and a
@@ -111,8 +116,9 @@ void Resume() {
 }
 
 void Flush(Output& out) {
-  WriteAll(kStandardOutput, out.Data, out.Length);
+  const std::size_t length = out.Length;
   out.Length = 0;
+  Write(out.Data, length);
 }
 
 ColorMode ColorsWanted(const RunEnvironment& environment) {
@@ -225,7 +231,7 @@ bool Open(std::string_view argument, DriverFailure& why) {
   WatchTerminalSize(OnResize);
   ConsoleFlush();
   terminal.Entered = 1;
-  WriteAll(kStandardOutput, kEnter, sizeof kEnter - 1);
+  Write(kEnter, sizeof kEnter - 1);
   terminal.Kind = ChooseKind(argument);
   terminal.KindForced = !argument.empty();
   return true;
@@ -326,7 +332,7 @@ void Close(const Surface&) {
   }
   terminal.Shown = nullptr;
   terminal.Suspended = 0;
-  Leave();
+  if (!Leave()) RunError(101, "GraphTerminal");
 }
 
 }  // namespace

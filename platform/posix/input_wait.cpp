@@ -34,6 +34,7 @@ bool MakeInputWake() {
 }
 
 void RaiseInputWake() {
+  if (!wake.Made) return;
   int saved_errno = errno;
   ssize_t n = write(wake.Pipe[1], "w", 1);  // a full pipe wakes the wait as well
   (void)n;
@@ -45,6 +46,7 @@ void BlockForInput(const InputHandle handles[], int count, int timeout_ms, bool 
   int n = 0;
   for (; n < count; ++n) fds[n] = {static_cast<int>(handles[n]), POLLIN, 0};
   if (wake.Made) fds[n++] = {wake.Pipe[0], POLLIN, 0};
+  if (!wake.Made && (timeout_ms < 0 || timeout_ms > kUnwokenWaitMs)) timeout_ms = kUnwokenWaitMs;
   if (poll(fds, static_cast<nfds_t>(n), timeout_ms) < 0) {
     for (int k = 0; k < n; ++k) fds[k].revents = 0;  // a signal: only what it woke
   }

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <fenv.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,41 +93,25 @@ void OnArithmeticFault(int, siginfo_t* info, void*) {
   RunError(FaultCode(info->si_code), where);
 }
 
-void OnInterrupt(int) { CtrlBreak(); }
+void OnInterrupt(int) {
+  if (!CtrlBreakHeldBack()) CtrlBreak();
+}
 
 // Signals whose default action ends the process; each is re-raised with that action
 // after the exit hooks, so the parent sees the true cause. SIGINT (Ctrl-Break), SIGPIPE
 // and SIGXFSZ (failed writes) have their own ways.
 constexpr int kEndingSignals[] = {
-    SIGTERM,
-    SIGHUP,
-    SIGQUIT,
-    SIGABRT,
-    SIGUSR1,
-    SIGUSR2,
-    SIGALRM,
-    SIGVTALRM,
-    SIGPROF,
-    SIGXCPU,
-    SIGPOLL,
-    SIGPWR,
-    SIGSYS,
-    SIGTRAP,
-    SIGSTKFLT,
-    SIGILL,
-#if !defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer reports these itself; elsewhere the terminal is put back first.
-    SIGSEGV,
-    SIGBUS,
-#endif
+    SIGTERM, SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM,
+    SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGSYS,  SIGTRAP, SIGSTKFLT, SIGILL,
 };
 
-void Unblock(int signal_number) {
+void Mask(int how, int signal_number) {
   sigset_t just;
   sigemptyset(&just);
   sigaddset(&just, signal_number);
-  sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  sigprocmask(how, &just, nullptr);
 }
+void Unblock(int signal_number) { Mask(SIG_UNBLOCK, signal_number); }
 
 void OnTermination(int signal_number) {
   RunExitHooks();
@@ -135,15 +120,58 @@ void OnTermination(int signal_number) {
   Unblock(signal_number);  // the process ends here, by the signal's own default action
 }
 
-// `handler` runs with the other signals held back, so that the hooks are not entered
+// The handlers run on a stack of their own: a stack that has run out (a small
+// `ulimit -s`) has no room for the frame of the handler that puts the terminal back.
+constexpr std::size_t kHandlerStackBytes = 64 * 1024;
+alignas(16) constinit char handler_stack[kHandlerStackBytes] = {};
+
+struct StackBounds {
+  uintptr_t Top;    // near the start of the program's stack
+  uintptr_t Limit;  // what `ulimit -s` lets it grow to; 0 without a limit
+};
+constinit StackBounds stack_bounds = {};
+
+// Between the stack's limit and the next mapping below it the system keeps a gap; a
+// fault in it or in the stack is the stack running out.
+constexpr uintptr_t kStackGapBytes = 2u << 20;
+
+#if !defined(__SANITIZE_ADDRESS__)
+bool InStack(const void* address) {
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  return stack_bounds.Limit != 0 && at < stack_bounds.Top &&
+         stack_bounds.Top - at <= stack_bounds.Limit + kStackGapBytes;
+}
+
+// A memory fault: the terminal goes back, a stack that ran out is said, and the process
+// ends by the signal.
+void OnMemoryFault(int signal_number, siginfo_t* info, void*) {
+  RunExitHooks();
+  if (info != nullptr && info->si_code > 0 && InStack(info->si_addr)) {
+    char line[96];
+    int length = std::snprintf(line, sizeof line, "viereck: the stack ran out (ulimit -s: %lu KiB)\n",
+                               static_cast<unsigned long>(stack_bounds.Limit / 1024));
+    if (length > 0) WriteAll(STDERR_FILENO, line, static_cast<size_t>(length) < sizeof line ? length : sizeof line - 1);
+  }
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+  Unblock(signal_number);
+}
+#endif
+
+// A handler runs with the other signals held back, so that the hooks are not entered
 // twice; SIGCONT and the terminal's SIGTTOU stay open, or a stop could never end.
+void HoldBackOthers(sigset_t& mask) {
+  sigfillset(&mask);
+  sigdelset(&mask, SIGCONT);
+  sigdelset(&mask, SIGTTOU);
+  sigdelset(&mask, SIGTTIN);
+}
+
 void Handle(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigfillset(&action.sa_mask);
-  sigdelset(&action.sa_mask, SIGCONT);
-  sigdelset(&action.sa_mask, SIGTTOU);
-  sigdelset(&action.sa_mask, SIGTTIN);
+  action.sa_flags = SA_ONSTACK;
+  HoldBackOthers(action.sa_mask);
   sigaction(signal_number, &action, nullptr);
 }
 
@@ -151,21 +179,31 @@ void RunResumeHooks() {
   for (int i = 0; i < suspend_count; ++i) resume_hooks[i]();
 }
 
+// Inside OnStop: the SIGCONT that ends the stop leaves the taking back to it.
+constinit volatile sig_atomic_t stopping = 0;
+
 // The terminal goes back as found, then the process stops as SIGTSTP would stop it.
 void OnStop(int signal_number) {
   int saved_errno = errno;
   for (int i = suspend_count; i > 0; --i) suspend_hooks[i - 1]();
+  stopping = 1;
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
-  Unblock(signal_number);  // stopped here until SIGCONT
+  // Stopped here until SIGCONT. A stop that comes again before the block below stops
+  // the process the same way, the terminal still as found.
+  Unblock(signal_number);
+  Mask(SIG_BLOCK, signal_number);
   Handle(signal_number, OnStop);
+  stopping = 0;
   // Taken back here too: in a process group without a job-control parent the system
-  // discards the stop, and no SIGCONT comes.
+  // discards the stop, and no SIGCONT comes. A stop meanwhile waits until the handler
+  // returns, and then finds the terminal taken.
   RunResumeHooks();
   errno = saved_errno;
 }
 
 void OnContinue(int) {
+  if (stopping) return;
   int saved_errno = errno;
   RunResumeHooks();
   errno = saved_errno;
@@ -211,9 +249,20 @@ void HoldExitHooks() {}
 void ReleaseExitHooks() {}
 
 void InstallFaultTraps() {
+  stack_t found{};
+  if (sigaltstack(nullptr, &found) == 0 && (found.ss_flags & SS_DISABLE) != 0) {  // a sanitizer's stays
+    stack_t own{};
+    own.ss_sp = handler_stack;
+    own.ss_size = sizeof handler_stack;
+    sigaltstack(&own, nullptr);
+  }
+  rlimit stack_limit{};
+  stack_bounds.Top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (getrlimit(RLIMIT_STACK, &stack_limit) == 0 && stack_limit.rlim_cur != RLIM_INFINITY)
+    stack_bounds.Limit = static_cast<uintptr_t>(stack_limit.rlim_cur);
   struct sigaction action {};
   action.sa_sigaction = OnArithmeticFault;
-  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   sigaction(SIGFPE, &action, nullptr);
   // A signal sent from outside that was ignored at the start stays ignored: a hang-up
@@ -227,6 +276,17 @@ void InstallFaultTraps() {
     Handle(signal_number, OnTermination);
   }
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) Handle(signal_number, OnTermination);
+#if !defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reports these itself; elsewhere the terminal is put back first.
+  constexpr int kMemoryFaults[] = {SIGSEGV, SIGBUS};
+  for (int signal_number : kMemoryFaults) {
+    struct sigaction fault {};
+    fault.sa_sigaction = OnMemoryFault;
+    fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    HoldBackOthers(fault.sa_mask);
+    sigaction(signal_number, &fault, nullptr);
+  }
+#endif
   // A shell without job control has SIGTSTP ignored; then nothing stops the program.
   if (!IgnoredAtStart(SIGTSTP)) Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);

@@ -2,9 +2,11 @@
 #include "window_probe.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -41,6 +43,43 @@ int PollUntil(int fd, short events, long long deadline) {
   }
 }
 
+// The bound on connections in this process. The descriptors open when it is armed are
+// kept apart; those above kWatchedDescriptors are not looked at.
+constexpr int kWatchedDescriptors = 1024;
+constexpr long kAfterBoundMs = 100;
+
+struct AnswerBound {
+  bool Armed;
+  volatile sig_atomic_t RanOut;
+  timer_t Timer;
+  struct sigaction Saved;  // the program's SIGALRM
+  unsigned char Before[kWatchedDescriptors / 8];
+};
+constinit AnswerBound bound = {};
+
+bool WasOpen(int fd) { return (bound.Before[fd / 8] >> (fd % 8) & 1) != 0; }
+
+// The timer's SIGALRM shuts the new sockets down; any other SIGALRM is the program's.
+void OnBound(int signal_number, siginfo_t* info, void* context) {
+  if (info == nullptr || info->si_code != SI_TIMER || info->si_value.sival_ptr != &bound) {
+    if ((bound.Saved.sa_flags & SA_SIGINFO) != 0 && bound.Saved.sa_sigaction != nullptr)
+      return bound.Saved.sa_sigaction(signal_number, info, context);
+    if (bound.Saved.sa_handler != SIG_DFL && bound.Saved.sa_handler != SIG_IGN)
+      return bound.Saved.sa_handler(signal_number);
+    if (bound.Saved.sa_handler == SIG_IGN) return;
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+    return;
+  }
+  int saved_errno = errno;
+  bound.RanOut = 1;
+  for (int fd = 0; fd < kWatchedDescriptors; ++fd) {
+    struct stat info_of {};
+    if (!WasOpen(fd) && fstat(fd, &info_of) == 0 && S_ISSOCK(info_of.st_mode)) shutdown(fd, SHUT_RDWR);
+  }
+  errno = saved_errno;
+}
+
 // One connection to the X server, made by a child process so that a server that
 // accepts but never answers (a stopped one) cannot hold the program: after kAnswerMs
 // the child is left waiting and the display counts as hung. A child, not a thread: once
@@ -63,6 +102,9 @@ struct Probe {
   // does, and SDL's connection then waited some 40 ms), and before SDL takes the window
   // down it tells whether the display still answers. -1 when there is none.
   int Connection = -1;
+  // The libxcb connection of a probe made in this process, whose socket Connection is;
+  // null for a child's.
+  void* InProcess = nullptr;
 };
 constinit Probe probe = {};
 
@@ -148,6 +190,32 @@ char ReadAnswer(int fd, int* connection) {
   return answer;
 }
 
+// The connection made in this process, where no child can be made (no process or no
+// descriptor left for one): libxcb's, under the bound. Its socket is the probe's
+// connection, the libxcb connection kept with it until it is dropped.
+Answer ProbeInProcess() {
+  ArmAnswerBound();
+  Answer answer = Answer::Absent;
+  for (int pause_ms = 1; pause_ms <= 32 && !AnswerBoundRanOut(); pause_ms *= 2) {
+    void* connection = xlib.Connect(nullptr, nullptr);
+    if (xlib.ConnectionHasError(connection) == 0) {
+      answer = Answer::Answers;
+      DropProbeConnection();
+      probe.InProcess = connection;
+      probe.Connection = xlib.FileDescriptor(static_cast<xcb_connection_t*>(connection));
+      break;
+    }
+    xlib.Disconnect(connection);
+    timespec pause{0, pause_ms * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+  if (DisarmAnswerBound()) {
+    DropProbeConnection();
+    return Answer::Hung;
+  }
+  return answer;
+}
+
 Answer ProbeX() {
   if (probe.Waiting != 0) {
     // The child of an earlier try: still waiting, the display still counts as hung.
@@ -161,7 +229,7 @@ Answer ProbeX() {
     probe.WaitingAnswer = -1;
   }
   int ends[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return Answer::Answers;  // try without a bound
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return ProbeInProcess();
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
@@ -171,7 +239,7 @@ Answer ProbeX() {
   close(ends[1]);
   if (child < 0) {
     close(ends[0]);
-    return Answer::Answers;
+    return ProbeInProcess();
   }
   if (PollUntil(ends[0], POLLIN, NowMs() + kAnswerMs) <= 0) {
     probe.Waiting = child;
@@ -221,7 +289,11 @@ Answer ProbeWayland(const char* name) {
 }  // namespace
 
 void DropProbeConnection() {
-  if (probe.Connection >= 0) close(probe.Connection);
+  if (probe.InProcess != nullptr)
+    xlib.Disconnect(probe.InProcess);
+  else if (probe.Connection >= 0)
+    close(probe.Connection);
+  probe.InProcess = nullptr;
   probe.Connection = -1;
   if (probe.Answered != 0) Reap(probe.Answered);
   probe.Answered = 0;
@@ -268,6 +340,50 @@ bool DisplayAnswers() {
       skip = 4ULL * more;
     }
   }
+}
+
+void ArmAnswerBound() {
+  if (bound.Armed) return;
+  std::memset(bound.Before, 0, sizeof bound.Before);
+  for (int fd = 0; fd < kWatchedDescriptors; ++fd)
+    if (fcntl(fd, F_GETFD) != -1)
+      bound.Before[fd / 8] = static_cast<unsigned char>(bound.Before[fd / 8] | 1 << (fd % 8));
+  bound.RanOut = 0;
+  struct sigaction action {};
+  action.sa_sigaction = OnBound;
+  action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+  sigfillset(&action.sa_mask);
+  sigaction(SIGALRM, &action, &bound.Saved);
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGALRM;
+  event.sigev_value.sival_ptr = &bound;
+  if (timer_create(CLOCK_MONOTONIC, &event, &bound.Timer) != 0) {
+    sigaction(SIGALRM, &bound.Saved, nullptr);
+    return;  // no timer left: the start is tried without the bound
+  }
+  itimerspec when{};
+  when.it_value.tv_sec = kAnswerMs / 1000;
+  when.it_value.tv_nsec = (kAnswerMs % 1000) * 1000000L;
+  when.it_interval.tv_nsec = kAfterBoundMs * 1000000L;
+  timer_settime(bound.Timer, 0, &when, nullptr);
+  bound.Armed = true;
+}
+
+bool AnswerBoundRanOut() { return bound.RanOut != 0; }
+
+bool DisarmAnswerBound() {
+  if (!bound.Armed) return false;
+  // Deleting the timer takes its signal back, should one be on its way.
+  sigset_t alarm, before;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  sigprocmask(SIG_BLOCK, &alarm, &before);
+  timer_delete(bound.Timer);
+  sigaction(SIGALRM, &bound.Saved, nullptr);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  bound.Armed = false;
+  return bound.RanOut != 0;
 }
 
 bool ChooseDisplay(char* why, std::size_t why_size, bool* tell, const char** driver) {

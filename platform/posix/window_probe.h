@@ -38,6 +38,14 @@ bool LoadXlib();
 // Wayland answers, else null.
 bool ChooseDisplay(char* why, std::size_t why_size, bool* tell, const char** driver);
 
+// A bound of kAnswerMs on connections made in this process (the probe's where no child
+// can be made, SDL's own start): when it runs out, the sockets opened since it was
+// armed are shut down, and so every 100 ms after, so that a read waiting for a server
+// that does not answer ends as a broken connection. Disarm says whether it ran out.
+void ArmAnswerBound();
+bool AnswerBoundRanOut();
+bool DisarmAnswerBound();
+
 // One round trip on the probe's connection within kAnswerMs; true without one.
 bool DisplayAnswers();
 // The probe's connection, held while the window stands, closed.

@@ -24,7 +24,10 @@
 
 namespace {
 
+using viereck::window::AnswerBoundRanOut;
+using viereck::window::ArmAnswerBound;
 using viereck::window::ChooseDisplay;
+using viereck::window::DisarmAnswerBound;
 using viereck::window::DisplayAnswers;
 using viereck::window::DropProbeConnection;
 using viereck::window::xlib;
@@ -347,7 +350,7 @@ bool StartVideo(char* why, std::size_t why_size, bool* tell) {
   NoSessionBusToStart();
   for (int tries = 1;; ++tries) {
     if (InitVideo()) break;
-    if (window.State == Condition::Broken || tries == kVideoTries) {
+    if (window.State == Condition::Broken || tries == kVideoTries || AnswerBoundRanOut()) {
       *tell = window.State == Condition::Broken;
       std::snprintf(why, why_size, "window: %s", *tell ? kBrokeInStart : SDL_GetError());
       EndSdl();
@@ -471,7 +474,24 @@ bool Open(const ViereckWindowHost* host, const uint8_t* palette, char* why, std:
     xlib.SetIOErrorHandler(OnIoError);
     xlib.SetErrorHandler(OnXError);  // SDL puts its own in front and passes errors on
   }
-  if (!StartVideo(why, why_size, tell) || !MakeWindow(why, why_size, tell)) return false;
+  // The display answered the probe; SDL's own connection may still find it silent (a
+  // server stopped just now): the start too is bounded, and given up after the bound.
+  ArmAnswerBound();
+  const bool made = StartVideo(why, why_size, tell) && MakeWindow(why, why_size, tell);
+  if (DisarmAnswerBound()) {
+    if (made) {  // its connection was shut down with the others: SDL is left as it is
+      window.State = Condition::Broken;
+      EndSdl();
+    }
+    *tell = true;
+    const bool wayland = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+    const char* name = SDL_getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+    std::snprintf(why, why_size, "window: the display %s=%s does not answer SDL's connection (waited %d s)",
+                  wayland ? "WAYLAND_DISPLAY" : "DISPLAY", name != nullptr ? name : "",
+                  viereck::window::kAnswerMs / 1000);
+    return false;
+  }
+  if (!made) return false;
   window.State = Condition::Standing;
   WatchDisplay();
   return true;

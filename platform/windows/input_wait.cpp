@@ -10,7 +10,7 @@ namespace viereck::platform {
 namespace {
 
 struct WakeState {
-  HANDLE Event;  // auto reset, set by a woken source; nullptr before the first source
+  HANDLE Event;  // auto reset, set by a woken source; nullptr before the first wait
 };
 constinit WakeState wake = {};
 
@@ -45,6 +45,8 @@ void BlockForInput(const InputHandle handles[], int count, int timeout_ms, bool 
   if (wake.Event != nullptr) {
     objects[n] = wake.Event;
     handle_of[n++] = -1;
+  } else if (timeout_ms < 0 || timeout_ms > kUnwokenWaitMs) {
+    timeout_ms = kUnwokenWaitMs;
   }
   MsgWaitForMultipleObjectsEx(n, n > 0 ? objects : nullptr, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms),
                               messages ? QS_ALLINPUT : 0, messages ? MWMO_INPUTAVAILABLE : 0);

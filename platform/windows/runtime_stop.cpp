@@ -176,7 +176,9 @@ LONG CALLBACK OnUnhandled(EXCEPTION_POINTERS*) {
 BOOL WINAPI OnControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT: CtrlBreak();
+    case CTRL_BREAK_EVENT:
+      if (CtrlBreakHeldBack()) return TRUE;
+      CtrlBreak();
     default:
       // The console closes, the user logs off, the system shuts down: the hooks run,
       // then the system ends the process.

@@ -1,10 +1,12 @@
 # Windows: the system's files in this folder are chosen by ../CMakeLists.txt; here is
 # what they need besides. The window is drawn through GDI, always there, so it needs no
 # module of its own; PNG pictures load zlib1.dll when one is made.
-target_sources(viereck_platform_files PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/file_identity.cpp)
-# UTF-8 inside, UTF-16 at the system's calls; the console of the program's own held open.
-target_sources(viereck_platform_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/wide_text.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/windows/console_hold.cpp)
+# UTF-8 inside, UTF-16 at the system's calls: in the lowest library, for viereck-plot too.
+target_sources(viereck_platform_files PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/file_identity.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/wide_text.cpp)
+# The console of the program's own held open.
+target_sources(viereck_platform_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/console_hold.cpp)
+target_link_libraries(viereck_platform_core PRIVATE viereck_platform_files)
 target_link_libraries(viereck_platform_channel PRIVATE viereck_platform_files)
 target_sources(viereck_platform_graphics PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/graphics/driver_png.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/graphics/encoder_png.cpp)

@@ -66,6 +66,29 @@ ctrl_c "during the picture" "" ""
 ctrl_c "at the final prompt" "x" "Dreiecken"
 grep -q 'Dreiecken' out.txt || { echo "FAIL: no report before the Ctrl-C at the prompt"; fail=1; }
 
+# Ctrl-C while the plot is sent to a slow parallel port (each write taking 10 ms, as a
+# plotter's small buffer would): the plotter gets the whole plot, its end commands
+# included, and the Ctrl-C ends the run at the picture's key wait.
+if command -v strace >/dev/null; then
+  rm -f portkeys
+  mkfifo portkeys
+  : >port.out  # a port is never created; a plain file in its place takes the stream
+  VIERECK_LPT1=$work/port.out strace -f -o /dev/null -e trace=write -e inject=write:delay_exit=10000 \
+    "$plotfile" <portkeys >out.txt 2>err.txt &
+  tracer=$!
+  exec 8>portkeys
+  printf 'Lpt1\r' >&8
+  until_true '[ -s port.out ] && [ "$(stat -c %s port.out)" -ge 300 ]' && pid=$(pgrep -P $tracer)
+  kill -INT "$pid"
+  wait "$tracer"
+  code=$?
+  exec 8>&-
+  [ $code -eq 255 ] || { echo "FAIL: Ctrl-C while the plot is sent: exit $code, want 255"; fail=1; }
+  [ "$(tail -c 4 out.txt | od -An -c | tr -s ' ')" = " ^ C \r \n" ] || { echo "FAIL: Ctrl-C while the plot is sent: no ^C line"; fail=1; }
+  cmp -s port.out "$golden/run.hpgl" ||
+    { echo "FAIL: Ctrl-C while the plot is sent: the port got $(wc -c <port.out) bytes, ending $(tail -c 12 port.out | od -An -c)"; fail=1; }
+fi
+
 # The plot file: missing folder, read-only place, a folder, /dev/full, long names, blanks.
 plot_row() {  # NAME TYPED CODE LAST-LINE
   printf '%s\r\n' "$2" >typed.txt
