@@ -99,7 +99,7 @@ bool CreatePlacedFile(const char* target, PlacedFile& file) {
       int beside_errno = errno;
       slot.Target = OpenForWriting(slot.Final, false);
       if (slot.Target < 0) return Fail(file, errno);
-      char tried[PATH_MAX + 64];
+      char tried[320];
       file.Fd = CreateNameless(tried, sizeof tried);
       if (file.Fd < 0) {
         // Neither place takes the new bytes: both are said.

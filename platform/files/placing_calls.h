@@ -45,7 +45,7 @@ int OpenForReading(const char* name);
 // The temporary file for reading, found through its folder (also one moved meanwhile).
 int OpenTemporaryForReading(const PlacingSlot& slot);
 // True while slot.Final's folder is still the one the temporary file was made in.
-bool FolderInPlace(const PlacingSlot& slot);
+bool FolderInPlace(PlacingSlot& slot);
 int DuplicateDescriptor(int fd);
 // 0, or -1 with errno set.
 int CloseDescriptor(int fd);

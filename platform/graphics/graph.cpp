@@ -195,7 +195,7 @@ void Explain(DriverFailure& why, const char* format, ...) {
 void SayOnError(const char* format, const char* text) {
   // A file name may hold control characters (ESC ] sets a terminal's title): each is
   // shown as \xNN, never sent to the terminal as it is.
-  char shown[700];
+  char shown[400];
   std::size_t used = 0;
   for (const char* c = text; *c != '\0' && used + 5 < sizeof shown; ++c) {
     const auto byte = static_cast<unsigned char>(*c);
@@ -205,7 +205,7 @@ void SayOnError(const char* format, const char* text) {
       shown[used++] = *c;
   }
   shown[used] = '\0';
-  char line[760];
+  char line[460];
   int n = std::snprintf(line, sizeof line, format, shown);
   if (n > 0) {
     ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);

@@ -109,6 +109,21 @@ TargetKind LookAtTarget(const char* target, PlacingSlot& slot) {
   return TargetKind::Itself;
 }
 
+namespace {
+
+// Opens the folder of slot.Temporary by its name, the name cut at its folder for the
+// while (no copy on the stack; the caller holds the signals, whose handlers read it).
+int OpenFolderOf(PlacingSlot& slot, int flags) {
+  if (slot.Base == 0) return open(".", flags);
+  char kept = slot.Temporary[slot.Base];
+  slot.Temporary[slot.Base] = '\0';
+  int fd = open(slot.Temporary, flags);
+  slot.Temporary[slot.Base] = kept;
+  return fd;
+}
+
+}  // namespace
+
 int CreateBeside(PlacingSlot& slot, bool replacing) {
   if (!TemporaryBeside(slot.Final, slot.Temporary)) {
     errno = ENAMETOOLONG;
@@ -116,21 +131,18 @@ int CreateBeside(PlacingSlot& slot, bool replacing) {
   }
   struct stat old {};
   bool has_old = replacing && stat(slot.Final, &old) == 0;
-  // The folder, held open: the temporary file is found (and removed) through it even
-  // when the folder is renamed meanwhile.
   const char* slash = std::strrchr(slot.Temporary, '/');
   slot.Base = slash != nullptr ? static_cast<int>(slash - slot.Temporary) + 1 : 0;
-  {
-    char folder[PATH_MAX];
-    std::memcpy(folder, slot.Temporary, static_cast<std::size_t>(slot.Base));
-    folder[slot.Base] = '\0';
-    slot.Folder = open(slot.Base == 0 ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  }
   int fd;
   {
     SignalsHeld held;  // no signal between the creation and the note that the file is ours
     fd = mkostemp(slot.Temporary, O_CLOEXEC);
-    if (fd >= 0) slot.Pending = 1;
+    if (fd >= 0) {
+      slot.Pending = 1;
+      // The folder, held open: the temporary file is found (and removed) through it
+      // even when the folder is renamed meanwhile. Without a descriptor to spare, by name.
+      slot.Folder = OpenFolderOf(slot, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
   }
   if (fd < 0) return -1;
   if (has_old) {
@@ -192,15 +204,21 @@ int OpenTemporaryForReading(const PlacingSlot& slot) {
   return openat(slot.Folder, slot.Temporary + slot.Base, O_RDONLY | O_CLOEXEC);
 }
 
-bool FolderInPlace(const PlacingSlot& slot) {
+bool FolderInPlace(PlacingSlot& slot) {
   if (slot.Folder < 0) return true;
-  char folder[PATH_MAX];
-  std::memcpy(folder, slot.Temporary, static_cast<std::size_t>(slot.Base));
-  folder[slot.Base] = '\0';
   struct stat named {
   }, held{};
-  return stat(slot.Base == 0 ? "." : folder, &named) == 0 && fstat(slot.Folder, &held) == 0 &&
-         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+  int found;
+  {
+    // The folder's name: slot.Temporary cut at its folder for the while (no descriptor
+    // spent, no copy on the stack); the signals' handlers, which read it, wait.
+    SignalsHeld signals;
+    char kept = slot.Temporary[slot.Base];
+    slot.Temporary[slot.Base] = '\0';
+    found = stat(slot.Base == 0 ? "." : slot.Temporary, &named);
+    slot.Temporary[slot.Base] = kept;
+  }
+  return found == 0 && fstat(slot.Folder, &held) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 int DuplicateDescriptor(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 3); }

@@ -146,7 +146,7 @@ int OpenForWriting(const char* name, bool create) {
 // The temporary file is found by its name; a folder moved meanwhile fails the rename.
 int OpenTemporaryForReading(const PlacingSlot& slot) { return OpenForReading(slot.Temporary); }
 
-bool FolderInPlace(const PlacingSlot&) { return true; }
+bool FolderInPlace(PlacingSlot&) { return true; }
 
 int OpenForReading(const char* name) {
   return ToDescriptor(CreateFileUtf8(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
