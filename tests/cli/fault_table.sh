@@ -73,8 +73,9 @@ if command -v strace >/dev/null; then
   rm -f portkeys
   mkfifo portkeys
   : >port.out  # a port is never created; a plain file in its place takes the stream
-  VIERECK_LPT1=$work/port.out strace -f -o /dev/null -e trace=write -e inject=write:delay_exit=10000 \
-    "$plotfile" <portkeys >out.txt 2>err.txt &
+  # As a terminal's own job, whose SIGINT is not ignored from the start.
+  (trap - INT QUIT; VIERECK_LPT1=$work/port.out exec strace -f -o /dev/null -e trace=write \
+    -e inject=write:delay_exit=10000 "$plotfile" <portkeys >out.txt 2>err.txt) &
   tracer=$!
   exec 8>portkeys
   printf 'Lpt1\r' >&8
