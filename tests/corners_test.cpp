@@ -179,6 +179,7 @@ void ExpectSameMeasures(const Corners& c, const std::string& label) {
   EXPECT_NEAR(q.AreaBrahmagupta, e.Area, 1e-6L * e.Area) << label;
 }
 
+#ifdef VIERECK_PROGRAM
 // The report's 24 lines, written here from the measures with the number formatter.
 std::string ReportOf(const Measures& q) {
   auto f = [](Real v, int w) { return std::string(platform::FormatFixed(v, w, 1).View()); };
@@ -199,6 +200,7 @@ std::string ReportOf(const Measures& q) {
        "\r\nFlaeche mit Dreiecken    : " + f(q.AreaByTriangles, 6) + "\r\n";
   return r;
 }
+#endif
 
 // --- The table: convex and one-reflex figures from 0.5 to 900 units across -----------
 

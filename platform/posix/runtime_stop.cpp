@@ -122,8 +122,10 @@ void OnTermination(int signal_number) {
 
 // The handlers run on a stack of their own: a stack that has run out (a small
 // `ulimit -s`) has no room for the frame of the handler that puts the terminal back.
+#if VIERECK_HAVE_SIGALTSTACK
 constexpr std::size_t kHandlerStackBytes = 64 * 1024;
 alignas(16) constinit char handler_stack[kHandlerStackBytes] = {};
+#endif
 
 struct StackBounds {
   uintptr_t Top;    // near the start of the program's stack
@@ -249,6 +251,7 @@ void HoldExitHooks() {}
 void ReleaseExitHooks() {}
 
 void InstallFaultTraps() {
+#if VIERECK_HAVE_SIGALTSTACK
   stack_t found{};
   if (sigaltstack(nullptr, &found) == 0 && (found.ss_flags & SS_DISABLE) != 0) {  // a sanitizer's stays
     stack_t own{};
@@ -256,6 +259,7 @@ void InstallFaultTraps() {
     own.ss_size = sizeof handler_stack;
     sigaltstack(&own, nullptr);
   }
+#endif
   rlimit stack_limit{};
   stack_bounds.Top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (getrlimit(RLIMIT_STACK, &stack_limit) == 0 && stack_limit.rlim_cur != RLIM_INFINITY)
