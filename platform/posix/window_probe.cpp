@@ -87,7 +87,15 @@ void OnBound(int signal_number, siginfo_t* info, void* context) {
 // character, and libX11 reads the locale's Compose table a character at a time when SDL
 // starts (about 6 ms of the window's first frame). The child hands the connection's
 // socket over and ends; the program keeps the socket.
-enum class Answer { Absent, Answers, Hung };
+enum class Answer { Absent, Answers, Hung, Refused, NoScreen };
+
+// What a display that answered said against the window: the server's reason for a
+// refusal (its setup reply's own words), or the screen asked for and how many it has.
+struct Refusal {
+  char Reason[160];
+  unsigned Screen, Screens;
+};
+constinit Refusal refusal = {};
 
 struct Probe {
   // The child of an earlier try still waiting for its server, and the program's end of
@@ -113,8 +121,56 @@ void Reap(pid_t child) {
   }
 }
 
+// The server's reason, as libxcb wrote it on `said` (a pipe, nothing waiting in it when
+// empty), into refusal.Reason: its first line, its control characters left out.
+bool ReadReason(int said) {
+  if (said < 0) return false;
+  char text[512];
+  std::size_t filled = 0;
+  for (pollfd ready{said, POLLIN, 0}; filled < sizeof text && poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);) {
+    const ssize_t n = read(said, text + filled, sizeof text - filled);
+    if (n <= 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < filled && text[i] != '\n' && kept + 1 < sizeof refusal.Reason; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x20 && text[i] != 0x7f) refusal.Reason[kept++] = text[i];
+  while (kept > 0 && refusal.Reason[kept - 1] == ' ') --kept;
+  refusal.Reason[kept] = '\0';
+  return filled > 0;
+}
+
+// One connection by libxcb, kept in `*connection` when the display answers and has the
+// screen asked for; a refusal's reason read from `said` (where libxcb's standard error
+// goes; -1 for none).
+Answer ConnectX(void** connection, int said) {
+  int screen = 0;
+  void* made = xlib.Connect(nullptr, &screen);
+  // A screen the server lacks is an error of libxcb's own since 1.15; older ones take
+  // any number, and SDL's libX11 then finds none and goes on to the other drivers.
+  if (const int error = xlib.ConnectionHasError(made); error != 0) {
+    xlib.Disconnect(made);
+    if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+      refusal.Screen = static_cast<unsigned>(screen);
+      refusal.Screens = 0;  // not told
+      return Answer::NoScreen;
+    }
+    return ReadReason(said) ? Answer::Refused : Answer::Absent;
+  }
+  const xcb_setup_t* setup = xlib.Setup(static_cast<xcb_connection_t*>(made));
+  if (setup != nullptr && screen >= 0 && static_cast<unsigned>(screen) >= setup->roots_len) {
+    refusal.Screen = static_cast<unsigned>(screen);
+    refusal.Screens = setup->roots_len;
+    xlib.Disconnect(made);
+    return Answer::NoScreen;
+  }
+  *connection = made;
+  return Answer::Answers;
+}
+
 // In the child: the connection, its socket sent with 'y'; 'n' when the server is not
-// there. Ends the child.
+// there; 'r' and the server's reason when it refuses; 's' and the screen asked for and
+// how many there are when it lacks that screen. Ends the child.
 [[noreturn]] void ProbeChild(int answer_end, pid_t parent) {
   // The program's handlers are not the child's (they put the terminal back, discard
   // files, report a failed window), nor are the terminal's keys: every signal waits,
@@ -130,22 +186,58 @@ void Reap(pid_t child) {
 #else
   (void)parent;
 #endif
-  // A busy server turns connections away while its queue of new ones is full; a few
-  // quick tries tell that from a server that is not there (63 ms at most).
-  char answer = 'n';
+  // libxcb writes a refusing server's reason on standard error: in the child that goes
+  // into a pipe, and the reason is the program's to tell. Without the pipe, nowhere;
+  // and the pipe may take the descriptor the connection needs, so a display found
+  // absent with it is tried again without it.
+  const auto to_nowhere = [] {
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (nowhere >= 0 && nowhere != STDERR_FILENO) {
+      dup2(nowhere, STDERR_FILENO);
+      close(nowhere);
+    }
+  };
+  int said[2] = {-1, -1};
+  if (pipe(said) != 0) {
+    said[0] = -1;
+    to_nowhere();
+  } else {
+    dup2(said[1], STDERR_FILENO);
+    close(said[1]);
+  }
+  char text[1 + sizeof refusal.Reason] = {'n'};
+  std::size_t text_size = 1;
   int socket_fd = -1;
   for (int pause_ms = 1; pause_ms <= 32; pause_ms *= 2) {
-    void* connection = xlib.Connect(nullptr, nullptr);
-    if (xlib.ConnectionHasError(connection) == 0) {
-      answer = 'y';
+    void* connection = nullptr;
+    const Answer answer = ConnectX(&connection, said[0]);
+    if (answer == Answer::Absent && said[0] >= 0) {
+      close(said[0]);
+      said[0] = -1;
+      close(STDERR_FILENO);
+      to_nowhere();
+      continue;
+    }
+    if (answer == Answer::Answers) {
+      text[0] = 'y';
       socket_fd = xlib.FileDescriptor(static_cast<xcb_connection_t*>(connection));
       break;
     }
-    xlib.Disconnect(connection);
+    if (answer == Answer::Refused) {
+      text[0] = 'r';
+      text_size = 1 + std::strlen(refusal.Reason);
+      std::memcpy(text + 1, refusal.Reason, text_size - 1);
+      break;
+    }
+    if (answer == Answer::NoScreen) {
+      text[0] = 's';
+      text_size = 1 + std::snprintf(text + 1, sizeof text - 1, "%u %u", refusal.Screen, refusal.Screens);
+      break;
+    }
     timespec pause{0, pause_ms * 1000000L};
     nanosleep(&pause, nullptr);
   }
-  iovec data{&answer, 1};
+  iovec data{text, text_size};
   alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
   msghdr message{};
   message.msg_iov = &data;
@@ -164,11 +256,11 @@ void Reap(pid_t child) {
   _exit(0);  // not exit: the program's buffers and exit hooks are not the child's
 }
 
-// The child's answer on `fd`, with the connection's socket in `*connection` for 'y'.
-// 'h' when none came or it is unreadable.
+// The child's answer on `fd`, with the connection's socket in `*connection` for 'y' and
+// what a refusal says in `refusal`. 'h' when none came or it is unreadable.
 char ReadAnswer(int fd, int* connection) {
-  char answer = 'h';
-  iovec data{&answer, 1};
+  char text[1 + sizeof refusal.Reason] = {'h'};
+  iovec data{text, sizeof text - 1};
   alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
   msghdr message{};
   message.msg_iov = &data;
@@ -181,8 +273,11 @@ char ReadAnswer(int fd, int* connection) {
   *connection = -1;
   for (cmsghdr* c = n > 0 ? CMSG_FIRSTHDR(&message) : nullptr; c != nullptr; c = CMSG_NXTHDR(&message, c))
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(connection, CMSG_DATA(c), sizeof(int));
-  if (n != 1) answer = 'h';
-  if (answer != 'y' && *connection >= 0) {
+  char answer = n >= 1 ? text[0] : 'h';
+  if (n >= 1) text[n] = '\0';
+  if (answer == 'r') std::snprintf(refusal.Reason, sizeof refusal.Reason, "%s", text + 1);
+  if (answer == 's' && std::sscanf(text + 1, "%u %u", &refusal.Screen, &refusal.Screens) != 2) answer = 'h';
+  if ((answer != 'y' || n != 1) && *connection >= 0) {
     close(*connection);
     *connection = -1;
   }
@@ -193,22 +288,47 @@ char ReadAnswer(int fd, int* connection) {
 // The connection made in this process, where no child can be made (no process or no
 // descriptor left for one): libxcb's, under the bound. Its socket is the probe's
 // connection, the libxcb connection kept with it until it is dropped.
+// libxcb's word on a refusal goes into a pipe here too, standard error put back after.
+// The pipe may take the descriptors the connection needs: a display found absent with it
+// is tried again without it, libxcb's word then left on standard error.
 Answer ProbeInProcess() {
   ArmAnswerBound();
   Answer answer = Answer::Absent;
+  int said[2] = {-1, -1};
+  int saved_error = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (saved_error >= 0 && pipe2(said, O_CLOEXEC) == 0) {
+    fflush(stderr);
+    if (dup2(said[1], STDERR_FILENO) < 0) {
+      close(said[0]);
+      said[0] = -1;
+    }
+    close(said[1]);
+  }
   for (int pause_ms = 1; pause_ms <= 32 && !AnswerBoundRanOut(); pause_ms *= 2) {
-    void* connection = xlib.Connect(nullptr, nullptr);
-    if (xlib.ConnectionHasError(connection) == 0) {
-      answer = Answer::Answers;
+    void* connection = nullptr;
+    answer = ConnectX(&connection, said[0]);
+    if (answer == Answer::Absent && said[0] >= 0) {
+      dup2(saved_error, STDERR_FILENO);
+      close(said[0]);
+      close(saved_error);
+      said[0] = saved_error = -1;
+      continue;
+    }
+    if (answer == Answer::Answers) {
       DropProbeConnection();
       probe.InProcess = connection;
       probe.Connection = xlib.FileDescriptor(static_cast<xcb_connection_t*>(connection));
       break;
     }
-    xlib.Disconnect(connection);
+    if (answer == Answer::NoScreen || answer == Answer::Refused) break;
     timespec pause{0, pause_ms * 1000000L};
     nanosleep(&pause, nullptr);
   }
+  if (said[0] >= 0) {
+    dup2(saved_error, STDERR_FILENO);
+    close(said[0]);
+  }
+  if (saved_error >= 0) close(saved_error);
   if (DisarmAnswerBound()) {
     DropProbeConnection();
     return Answer::Hung;
@@ -255,7 +375,13 @@ Answer ProbeX() {
     if (probe.Connection >= 0) close(probe.Connection);
     probe.Connection = connection;
   }
-  return answer == 'y' ? Answer::Answers : answer == 'n' ? Answer::Absent : Answer::Hung;
+  switch (answer) {
+    case 'y': return Answer::Answers;
+    case 'n': return Answer::Absent;
+    case 'r': return Answer::Refused;
+    case 's': return Answer::NoScreen;
+    default: return Answer::Hung;
+  }
 }
 
 // The Wayland compositor, by its socket: a wl_display.sync must bring an answer. Done by
@@ -404,6 +530,22 @@ bool ChooseDisplay(char* why, std::size_t why_size, bool* tell, const char** dri
                   kAnswerMs / 1000);
     return false;
   }
+  if (x == Answer::Refused || x == Answer::NoScreen) {
+    *tell = true;
+    // The reasons X servers give for a missing or wrong cookie.
+    const char* reason = refusal.Reason;
+    if (x == Answer::NoScreen && refusal.Screens == 0)
+      std::snprintf(why, why_size, "window: the display %s has no screen %u", x11, refusal.Screen);
+    else if (x == Answer::NoScreen)
+      std::snprintf(why, why_size, "window: the display %s has no screen %u (it has %u)", x11, refusal.Screen,
+                    refusal.Screens);
+    else if (std::strstr(reason, "uthori") != nullptr || std::strstr(reason, "COOKIE") != nullptr ||
+             std::strstr(reason, "protocol specified") != nullptr)
+      std::snprintf(why, why_size, "window: the display %s refuses this user (authorisation)", x11);
+    else
+      std::snprintf(why, why_size, "window: the display %s refuses the connection (\"%s\")", x11, refusal.Reason);
+    return false;
+  }
   int n = std::snprintf(why, why_size, "window: no display:");
   if (has_x11 && n >= 0 && static_cast<std::size_t>(n) < why_size)
     n += std::snprintf(why + n, why_size - n, " DISPLAY=%s lets no window in", x11);
@@ -419,6 +561,7 @@ bool LoadXlib() {
   if (xcb == nullptr) return false;
   xlib.Connect = reinterpret_cast<decltype(xlib.Connect)>(dlsym(xcb, "xcb_connect"));
   xlib.ConnectionHasError = reinterpret_cast<decltype(xlib.ConnectionHasError)>(dlsym(xcb, "xcb_connection_has_error"));
+  xlib.Setup = reinterpret_cast<decltype(xlib.Setup)>(dlsym(xcb, "xcb_get_setup"));
   xlib.Disconnect = reinterpret_cast<decltype(xlib.Disconnect)>(dlsym(xcb, "xcb_disconnect"));
   xlib.FileDescriptor = reinterpret_cast<decltype(xlib.FileDescriptor)>(dlsym(xcb, "xcb_get_file_descriptor"));
   xlib.SetIOErrorHandler = reinterpret_cast<decltype(xlib.SetIOErrorHandler)>(dlsym(handle, "XSetIOErrorHandler"));
@@ -426,8 +569,9 @@ bool LoadXlib() {
       reinterpret_cast<decltype(xlib.SetIOErrorExitHandler)>(dlsym(handle, "XSetIOErrorExitHandler"));
   xlib.SetErrorHandler = reinterpret_cast<decltype(xlib.SetErrorHandler)>(dlsym(handle, "XSetErrorHandler"));
   xlib.ConnectionFd = reinterpret_cast<decltype(xlib.ConnectionFd)>(dlsym(handle, "XConnectionNumber"));
-  if (xlib.Connect == nullptr || xlib.ConnectionHasError == nullptr || xlib.Disconnect == nullptr ||
-      xlib.FileDescriptor == nullptr || xlib.SetIOErrorHandler == nullptr || xlib.SetErrorHandler == nullptr) {
+  if (xlib.Connect == nullptr || xlib.ConnectionHasError == nullptr || xlib.Setup == nullptr ||
+      xlib.Disconnect == nullptr || xlib.FileDescriptor == nullptr || xlib.SetIOErrorHandler == nullptr ||
+      xlib.SetErrorHandler == nullptr) {
     xlib = {};
     return false;
   }

@@ -21,6 +21,7 @@ struct Xlib {
   // authorisation; its socket is what the program keeps of it.
   void* (*Connect)(const char*, int*);
   int (*ConnectionHasError)(void*);
+  const xcb_setup_t* (*Setup)(xcb_connection_t*);
   void (*Disconnect)(void*);
   int (*FileDescriptor)(xcb_connection_t*);
   XIOErrorHandler (*SetIOErrorHandler)(XIOErrorHandler);

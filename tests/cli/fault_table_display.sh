@@ -30,7 +30,7 @@ bgi='BGI Error: Graphics not initialized (use InitGraph)'
 
 # fake_server KIND: a stand-in X server on a display number nobody uses, in $display;
 # KIND silent never answers, once answers the first connection's setup (a server with
-# no screen) and then takes connections without answering.
+# one screen and no formats) and then takes connections without answering.
 fake_server() {
   [ -n "$server" ] && { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
   rm -f "$work/ready"
@@ -59,11 +59,13 @@ try:
             answered = True
             order = connection.recv(1)[:1]
             e = "<" if order == b"l" else ">"
-            # Success, protocol 11.0, 8 words: release, id base and mask, motion buffer,
-            # no vendor, largest request, no screens, no formats, the orders and pads,
-            # keycodes 8 to 255.
-            reply = struct.pack(e + "BxHHH", 1, 11, 0, 8) + struct.pack(
-                e + "IIIIHHBBBBBBBB4x", 1, 0x00200000, 0x001FFFFF, 0, 0, 65535, 0, 0, 0, 0, 32, 32, 8, 255)
+            # Success, protocol 11.0, 18 words: release, id base and mask, motion buffer,
+            # no vendor, largest request, one screen, no formats, the orders and pads,
+            # keycodes 8 to 255; the screen (root, colour map, pixels, masks, size, maps,
+            # visual, backing, depth) with no depths.
+            reply = struct.pack(e + "BxHHH", 1, 11, 0, 18) + struct.pack(
+                e + "IIIIHHBBBBBBBB4x", 1, 0x00200000, 0x001FFFFF, 0, 0, 65535, 1, 0, 0, 0, 32, 32, 8, 255) + struct.pack(
+                e + "IIIIIHHHHHHIBBBB", 0x100, 0x20, 0xFFFFFF, 0, 0, 640, 480, 169, 127, 1, 1, 0x21, 0, 0, 24, 0)
             connection.sendall(reply)
 finally:
     os.unlink(path)
@@ -144,5 +146,63 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   [ -n "$window" ] && DISPLAY=$display xdotool windowfocus --sync "$window" key x 2>/dev/null
   wait "$run"
   expect "nobody, a display that answers, window" $? 0 yes ''
+fi
+# Displays that answer and still let no window in: a screen the server does not have, a
+# server that refuses this user (its cookie is not in XAUTHORITY). One line of the
+# program's own with the reason, as the probe and the process itself; no library talks.
+one_line() {
+  [ "$(wc -l <"$work/err")" = 1 ] || { say "$1: standard error is not one line"; cat "$work/err"; }
+}
+if command -v Xvfb >/dev/null && command -v xauth >/dev/null; then
+  start_xvfb
+  screen_display=$xvfb_display
+  # The server takes every cookie in its file, whatever display it names.
+  cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+  touch "$work/cookie" "$work/none" "$work/right" "$work/wrong"
+  xauth -q -f "$work/cookie" add :0 . "$cookie"
+  Xvfb -displayfd 3 -auth "$work/cookie" -nolisten tcp 3>"$work/auth-ready" 2>/dev/null &
+  keep_server $!
+  until_true "[ -s '$work/auth-ready' ]" || say "the Xvfb with a cookie did not start"
+  auth_display=:$(head -n 1 "$work/auth-ready")
+  xauth -q -f "$work/right" add "$auth_display" . "$cookie"
+  xauth -q -f "$work/wrong" add "$auth_display" . "$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')"
+  for how in child nobody; do
+    display=$screen_display.7
+    run_as "$how" auto
+    expect "no screen 7, $how, auto" $? 0 yes "^viereck: window: the display $display has no screen 7"
+    one_line "no screen 7, $how, auto"
+    run_as "$how" window
+    expect "no screen 7, $how, window" $? 1 no "^viereck: no graphics: window: the display $display has no screen 7"
+    one_line "no screen 7, $how, window"
+    display=$auth_display
+    for cookies in none wrong; do
+      for driver in auto window; do
+        XAUTHORITY=$work/$cookies run_as "$how" $driver
+        if [ $driver = auto ]; then
+          expect "$cookies cookie, $how, auto" $? 0 yes \
+            "^viereck: window: the display $display refuses this user (authorisation)"
+        else
+          expect "$cookies cookie, $how, window" $? 1 no \
+            "^viereck: no graphics: window: the display $display refuses this user (authorisation)"
+        fi
+        one_line "$cookies cookie, $how, $driver"
+      done
+    done
+  done
+  # The right cookie lets the window in: the probe's connection carries it as SDL's does.
+  if command -v xdotool >/dev/null; then
+    display=$auth_display
+    XAUTHORITY=$work/right run_as child window &
+    run=$!
+    window=
+    until_true 'window=$(DISPLAY=$display XAUTHORITY=$work/right xdotool search --onlyvisible --name "^Viereck$" 2>/dev/null | head -1); [ -n "$window" ]' ||
+      say "the right cookie: no window"
+    # The program is timeout's child (the probe's child, a viereck below it, is there too).
+    program=
+    until_true 'program=$(pgrep -x -P "$(pgrep -x -P $run timeout)" viereck)' && await_input_wait "$program"
+    [ -n "$window" ] && DISPLAY=$display XAUTHORITY=$work/right xdotool windowfocus --sync "$window" key x 2>/dev/null
+    wait "$run"
+    expect "the right cookie, window" $? 0 yes ''
+  fi
 fi
 exit $fail
