@@ -122,8 +122,14 @@ void OnTermination(int signal_number) {
 
 // The handlers run on a stack of their own: a stack that has run out (a small
 // `ulimit -s`) has no room for the frame of the handler that puts the terminal back.
+// POSIX has sigaltstack; the build says where the C library lacks it (WebAssembly).
+#ifndef VIERECK_HAVE_SIGALTSTACK
+#define VIERECK_HAVE_SIGALTSTACK 1
+#endif
+#if VIERECK_HAVE_SIGALTSTACK
 constexpr std::size_t kHandlerStackBytes = 64 * 1024;
 alignas(16) constinit char handler_stack[kHandlerStackBytes] = {};
+#endif
 
 struct StackBounds {
   uintptr_t Top;    // near the start of the program's stack
@@ -236,6 +242,7 @@ void HoldExitHooks() {}
 void ReleaseExitHooks() {}
 
 void InstallFaultTraps() {
+#if VIERECK_HAVE_SIGALTSTACK
   stack_t found{};
   if (sigaltstack(nullptr, &found) == 0 && (found.ss_flags & SS_DISABLE) != 0) {  // a sanitizer's stays
     stack_t own{};
@@ -243,6 +250,7 @@ void InstallFaultTraps() {
     own.ss_size = sizeof handler_stack;
     sigaltstack(&own, nullptr);
   }
+#endif
   rlimit stack_limit{};
   stack_bounds.Top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (getrlimit(RLIMIT_STACK, &stack_limit) == 0 && stack_limit.rlim_cur != RLIM_INFINITY)
