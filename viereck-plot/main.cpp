@@ -6,6 +6,7 @@
 #include <fontconfig/fontconfig.h>
 #endif
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
@@ -65,8 +66,17 @@ int Usage(const char* message) {
   return kUsage;
 }
 
+// Standard output was closed when the program started: what goes there would be lost.
+bool output_closed = false;
+
+int OutputClosed() {
+  std::fputs("viereck-plot: cannot write standard output: it is closed\n", stderr);
+  return kPageNotWritten;
+}
+
 // Text for standard output, checked to its end: a full disk is a failure, not a page.
 int Say(const char* text) {
+  if (output_closed) return OutputClosed();
   std::fputs(text, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "viereck-plot: cannot write standard output: %s\n", std::strerror(errno));
@@ -110,10 +120,12 @@ bool IsTerminal(int fd) { return isatty(fd) != 0; }
 void CloseInput(int fd) { close(fd); }
 
 // A closed standard descriptor would be the next one opened, the page's own file:
-// messages of the libraries would go into the page. Each gets /dev/null instead.
+// messages of the libraries would go into the page. Each gets /dev/null instead, and a
+// closed standard output is remembered, so that no page is said to be written there.
 void OpenStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == 1) output_closed = true;
     const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) {
       dup2(opened, fd);
@@ -187,11 +199,10 @@ class Input {
 };
 #endif
 
+// pdf, svg or png, in any case, as the page's extension is read.
 std::optional<viereck::plot::PageFormat> FormatNamed(std::string_view name) {
-  if (name == "pdf") return viereck::plot::PageFormat::Pdf;
-  if (name == "svg") return viereck::plot::PageFormat::Svg;
-  if (name == "png") return viereck::plot::PageFormat::Png;
-  return std::nullopt;
+  if (name.find('.') != std::string_view::npos) return std::nullopt;
+  return viereck::plot::PageFormatOf("page." + std::string(name));
 }
 
 int Run(int argc, char** argv) {
@@ -231,6 +242,7 @@ int Run(int argc, char** argv) {
   if (!format) return Usage((output + ": the page is written as .pdf, .svg or .png").c_str());
   if (!viereck::plot::CanWrite(*format))
     return Usage("this viereck-plot writes PDF and SVG pages; PNG needs a build with cairo (libcairo2-dev)");
+  if (to_stdout && output_closed) return OutputClosed();
   if (to_stdout && IsTerminal(1)) return Usage("standard output is a terminal: name a page file or pipe the page on");
 
   const std::string shown = input == "-" ? "standard input" : input;
@@ -243,6 +255,17 @@ int Run(int argc, char** argv) {
     if (fd > 0) CloseInput(fd);
     return kUsage;
   }
+#ifndef _WIN32  // (Windows' fstat has no inode to tell files apart by)
+  // Standard output appending to the stream's own file would draw the page into it.
+  struct stat in_info {
+  }, out_info{};
+  if (fd >= 0 && to_stdout && fstat(fd, &in_info) == 0 && fstat(1, &out_info) == 0 && S_ISREG(in_info.st_mode) &&
+      in_info.st_dev == out_info.st_dev && in_info.st_ino == out_info.st_ino) {
+    std::fputs("viereck-plot: standard output is the stream itself; name another file for the page\n", stderr);
+    if (fd > 0) CloseInput(fd);
+    return kUsage;
+  }
+#endif
   const bool read = fd >= 0 && bytes.ReadAll(fd);
   const int read_errno = errno;
   if (fd > 0) CloseInput(fd);
@@ -283,6 +306,10 @@ int main(int argc, char** argv) {
   // Ctrl-C or a signal while the page is written leaves no temporary file; a file size
   // limit is a failed write (exit 3), not the end of the process.
   viereck::platform::DiscardOnTerminatingSignals();
+  // A reader that goes away (`viereck-plot plot.plt - | head`) is a failed write, exit 3.
+#ifdef SIGPIPE
+  ::signal(SIGPIPE, SIG_IGN);
+#endif
   int code;
   try {
     code = Run(argc, argv);

@@ -66,7 +66,8 @@ bool Render(const StreamReading& reading, int fd, PageFormat format, int dpi, st
 bool WritePage(const StreamReading& reading, const std::string& path, PageFormat format, int dpi, std::string& error) {
   platform::PlacedFile file;
   if (!platform::CreatePlacedFile(path.c_str(), file)) {
-    error = std::strerror(errno);
+    const char* reason = platform::PlacedFileReason();
+    error = reason != nullptr ? reason : std::strerror(errno);
     return false;
   }
   bool ok = Render(reading, file.Fd, format, dpi, error);
@@ -87,6 +88,7 @@ bool WritePage(const StreamReading& reading, const std::string& path, PageFormat
     case platform::PlaceResult::Placed: return true;
     case platform::PlaceResult::Refused: error = Reason("the page there may not be replaced", errno); break;
     case platform::PlaceResult::Failed: error = Reason("write", errno); break;
+    case platform::PlaceResult::FolderGone: error = "its folder was moved or removed while the page was written"; break;
   }
   return false;
 }

@@ -122,10 +122,6 @@ void OnTermination(int signal_number) {
 
 // The handlers run on a stack of their own: a stack that has run out (a small
 // `ulimit -s`) has no room for the frame of the handler that puts the terminal back.
-// POSIX has sigaltstack; the build says where the C library lacks it (WebAssembly).
-#ifndef VIERECK_HAVE_SIGALTSTACK
-#define VIERECK_HAVE_SIGALTSTACK 1
-#endif
 #if VIERECK_HAVE_SIGALTSTACK
 constexpr std::size_t kHandlerStackBytes = 64 * 1024;
 alignas(16) constinit char handler_stack[kHandlerStackBytes] = {};
@@ -215,6 +211,19 @@ void OnContinue(int) {
   errno = saved_errno;
 }
 
+// The signals the program's own faults raise (and abort), not sent from outside.
+bool RaisedByFault(int signal_number) {
+  switch (signal_number) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGSYS:
+    case SIGABRT: return true;
+    default: return false;
+  }
+}
+
 bool IgnoredAtStart(int signal_number) {
   struct sigaction found {};
   return sigaction(signal_number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
@@ -260,12 +269,14 @@ void InstallFaultTraps() {
   action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   sigaction(SIGFPE, &action, nullptr);
-  Handle(SIGINT, OnInterrupt);
+  // A signal sent from outside that was ignored at the start stays ignored: a hang-up
+  // under nohup, SIGINT and SIGQUIT of a script's `viereck &` (the script's Ctrl-C is
+  // not the program's). The faults of the program itself are always caught.
+  if (!IgnoredAtStart(SIGINT)) Handle(SIGINT, OnInterrupt);
   Handle(SIGPIPE, SIG_IGN);
   Handle(SIGXFSZ, SIG_IGN);  // a file size limit is then a failed write (101), not a core dump
   for (int signal_number : kEndingSignals) {
-    // Under nohup a hang-up stays ignored.
-    if (signal_number == SIGHUP && IgnoredAtStart(SIGHUP)) continue;
+    if (!RaisedByFault(signal_number) && IgnoredAtStart(signal_number)) continue;
     Handle(signal_number, OnTermination);
   }
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) Handle(signal_number, OnTermination);
