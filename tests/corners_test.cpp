@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,9 +17,16 @@
 #include "study/measures.h"
 #include "study/measures_internal.h"
 #include "study/window_fit.h"
-#include "support/files.h"
 
-extern char** environ;
+// Where the real program runs (natively), the table runs it too.
+#ifdef VIERECK_PROGRAM
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/files.h"
+#endif
 
 namespace viereck::study {
 namespace {

@@ -6,28 +6,11 @@
 
 #include "platform/files/placed_file.h"
 #include "viereck-plot/page_canvas.h"
+#include "viereck-plot/page_io.h"
 #include "viereck-plot/page_writer.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace viereck::plot {
 namespace {
-
-#ifdef _WIN32
-int WriteSome(int fd, const char* data, size_t n) {
-  return _write(fd, data, static_cast<unsigned>(n > (1u << 30) ? (1u << 30) : n));
-}
-int SyncFile(int fd) { return _commit(fd); }
-int CloseFile(int fd) { return _close(fd); }
-#else
-ssize_t WriteSome(int fd, const char* data, size_t n) { return write(fd, data, n); }
-int SyncFile(int fd) { return fsync(fd); }
-int CloseFile(int fd) { return close(fd); }
-#endif
 
 // The bytes to a descriptor; the first failure's errno is kept.
 class FdOutput final : public PageOutput {

@@ -39,5 +39,8 @@ int OpenTextPort(const char* path, int& fd);
 // Writes all of `bytes`; a port's failures have a port's numbers.
 int WriteTextBytes(int fd, const char* bytes, std::size_t length, bool port);
 void CloseTextFile(int fd);
+// True where the system opens CON, NUL, COM2 and the rest (WindowsDeviceName) as
+// devices in every folder: a plot file of such a name is refused.
+extern const bool kDeviceNamesInEveryFolder;
 
 }  // namespace viereck::platform

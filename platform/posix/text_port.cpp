@@ -149,4 +149,7 @@ int WriteTextBytes(int fd, const char* bytes, std::size_t length, bool port) {
 
 void CloseTextFile(int fd) { ::close(fd); }
 
+// "con.plt" is a file like any other.
+const bool kDeviceNamesInEveryFolder = false;
+
 }  // namespace viereck::platform

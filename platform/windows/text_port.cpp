@@ -109,4 +109,7 @@ int WriteTextBytes(int fd, const char* bytes, std::size_t length, bool port) {
 
 void CloseTextFile(int fd) { _close(fd); }
 
+// "con.plt" in any folder is the console, "nul" throws the plot away.
+const bool kDeviceNamesInEveryFolder = true;
+
 }  // namespace viereck::platform

@@ -167,7 +167,7 @@ out_row "the page to a closed standard output" 3 "cannot write standard output: 
   eval 'timeout 20 "$plot" own.plt - >&-'
 out_row "--help to a closed standard output" 3 "cannot write standard output: it is closed" yes \
   eval 'timeout 20 "$plot" --help >&-'
-for f in pdf png svg; do
+for f in $formats svg; do
   out_row "the page ($f) appended to its own stream" 2 "standard output is the stream itself" yes \
     eval 'timeout 20 "$plot" --format $f own.plt - >>own.plt'
   out_row "the page ($f) from standard input appended to its file" 2 "standard output is the stream itself" yes \
@@ -180,14 +180,16 @@ gone_reader() { python3 -c 'import os, subprocess, sys
 r, w = os.pipe()
 os.close(r)
 sys.exit(subprocess.call(sys.argv[1:], stdout=w))' "$@"; }
-for f in png svg pdf; do
+for f in $formats svg; do
   out_row "the page ($f) to a reader that has gone" 3 "cannot write standard output: write: Broken pipe" yes \
     gone_reader timeout 20 "$plot" --format $f own.plt -
   out_row "the page ($f) to a full disk" 3 "cannot write standard output: write: No space left on device" yes \
     eval 'timeout 20 "$plot" --format $f own.plt - >/dev/full'
 done
 # Formats are named in any case, as the extensions are.
-for f in PDF Svg pNg; do
+cased="PDF Svg"
+[ "$big" = png ] && cased="$cased pNg"
+for f in $cased; do
   rm -rf out && mkdir out
   out_row "--format $f" 0 "" no eval 'timeout 20 "$plot" --format $f own.plt out/page'
   want=$(tr A-Z a-z <<<"$f")
