@@ -7,6 +7,17 @@ until_true() {
   return 1
 }
 
+# until_within SECONDS EXPR: as until_true, bounded by the clock rather than a count of
+# tries, which on a loaded machine take far longer than their pauses.
+until_within() {
+  local _until_end=$((SECONDS + $1))
+  while :; do
+    eval "$2" && return 0
+    [ "$SECONDS" -lt "$_until_end" ] || return 1
+    sleep 0.02
+  done
+}
+
 # waiting_for_input PID: the run sleeps in a wait for its keys (poll with a timeout other
 # than 0, or read), not in a test that returns at once. The call numbers are the
 # kernel's own, by `uname -m` (a program under qemu-user shows the host's calls). ppoll
@@ -26,6 +37,27 @@ waiting_for_input() {
 
 # await_input_wait PID: waits (10 s at most) until the run waits for its keys.
 await_input_wait() { until_true "waiting_for_input $1"; }
+
+# in_key_wait PID: a window run waits for its key. That wait polls all its sources at
+# once (the window's connection, the program's own pipe, standard input while it is
+# open); a poll of one descriptor is Xlib waiting for the X server's reply, which under
+# load is most of the drawing: a key sent then comes before the picture is complete,
+# and goes with the keys typed ahead.
+in_key_wait() {
+  local call
+  waiting_for_input "$1" || return 1
+  call=$(cat "/proc/$1/syscall" 2>/dev/null) || return 1
+  set -- $call
+  [ $((${3:-0})) -ge 2 ]  # poll's and ppoll's count of descriptors
+}
+
+# await_window DISPLAY [SECONDS]: waits (60 s at most unless told: a loaded machine
+# starts a window slowly) until the window "Viereck" of DISPLAY is mapped; its id in
+# $window.
+await_window() {
+  window=
+  until_within "${2:-60}" "window=\$(DISPLAY=$1 xdotool search --onlyvisible --name '^Viereck\$' 2>/dev/null | head -1); [ -n \"\$window\" ]"
+}
 
 # descendant PID NAME: the newest process called NAME somewhere below PID (printed).
 descendant() {
