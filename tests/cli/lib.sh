@@ -48,7 +48,8 @@ in_key_wait() {
   waiting_for_input "$1" || return 1
   call=$(cat "/proc/$1/syscall" 2>/dev/null) || return 1
   set -- $call
-  [ $((${3:-0})) -ge 2 ]  # poll's and ppoll's count of descriptors
+  case $1 in 7 | 271 | 73) ;; *) return 1 ;; esac  # poll, ppoll; aarch64's ppoll
+  [ $((${3:-0})) -ge 2 ]                           # their count of descriptors
 }
 
 # await_window DISPLAY [SECONDS]: waits (60 s at most unless told: a loaded machine
@@ -111,7 +112,10 @@ start_xvfb() {
   local geometry=${1:-1280x1024x24} ready
   ready=$(mktemp)
   # -displayfd: the server writes its display's number there once it listens.
-  Xvfb ${2:+":$2"} -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$ready" 2>/dev/null &
+  # -noreset: by default the server resets when its last client leaves, and turns new
+  # connections away meanwhile: a test's next client (an xterm, xdotool) then cannot
+  # open the display.
+  Xvfb ${2:+":$2"} -displayfd 3 -noreset -screen 0 "$geometry" -nolisten tcp 3>"$ready" 2>/dev/null &
   xvfb_pid=$!
   keep_server "$xvfb_pid"
   until_true "[ -s '$ready' ] || ! kill -0 $xvfb_pid 2>/dev/null"
