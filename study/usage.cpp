@@ -7,6 +7,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/core/run_environment.h"
+#include "study/usage_text.h"
+
 #ifndef VIERECK_VERSION
 #define VIERECK_VERSION "unknown"
 #endif
@@ -14,7 +17,8 @@
 namespace viereck::study {
 namespace {
 
-// The usage, with the program's name between its three parts.
+// The usage in parts: the program's name between the first three, then the system's
+// window line (usage_text.h) and its ports' devices between the others.
 constexpr const char* kUsage = " [--help | --version]\n       ";
 constexpr const char* kUsageCorners =
     " [--corners=AX,AY,BX,BY,CX,CY,DX,DY]\n"
@@ -30,7 +34,7 @@ constexpr const char* kUsageCorners =
     "exponent, at most 12 characters), within +-1000, no three corners on one line.\n"
     "The scale follows the figure (1, 2 or 5 times a power of ten cm a unit). E.g.\n"
     "  ";
-constexpr const char* kUsageRest =
+constexpr const char* kUsageKeys =
     " --corners=0,0,40.5,1.2,35,30.25,-3,20\n"
     "\n"
     "Keys:\n"
@@ -39,12 +43,8 @@ constexpr const char* kUsageRest =
     "  Ctrl-C        ends the program at once, exit code 255\n"
     "\n"
     "VIERECK_GRAPHICS chooses where the picture goes:\n"
-    "  auto, unset   a window if there is a display, else the terminal, else memory\n"
-#ifdef _WIN32
-    "  window        a window on the desktop\n"
-#else
-    "  window        a window on the desktop (SDL2)\n"
-#endif
+    "  auto, unset   a window if there is a display, else the terminal, else memory\n";
+constexpr const char* kUsageDrivers =
     "  terminal      drawn in the terminal, for SSH: sixel or kitty pixels where the\n"
     "                terminal has them, else braille; terminal:sixel, terminal:kitty\n"
     "                and terminal:braille choose one\n"
@@ -52,19 +52,9 @@ constexpr const char* kUsageRest =
     "  trace:FILE    one line per drawing call\n"
     "  offscreen     drawn in memory only\n"
     "  none          no graphics: the run stops with exit code 1\n"
-#ifdef _WIN32
-    "VIERECK_LPT1 and VIERECK_COM1 name the plot ports (else \\\\.\\LPT1, \\\\.\\COM1).\n"
-#else
-    "VIERECK_LPT1 and VIERECK_COM1 name the plot ports (else /dev/lp0, /dev/ttyS0).\n"
-#endif
-    "\n";
+    "VIERECK_LPT1 and VIERECK_COM1 name the plot ports (else ";
 
 constexpr const char* kExitCodes =
-#ifdef _WIN32
-    "Exit codes (README.txt beside the program explains them):\n"
-#else
-    "Exit codes (viereck(1) explains them):\n"
-#endif
     "  0             normal end\n"
     "  1             graphics used without a graphics mode\n"
     "  2, 3, 4, 5    the plot file could not be opened\n"
@@ -83,17 +73,6 @@ const char* WherePlotsGo(BuildPlotting plotting) {
     default: return "This build plots into a file whose name it asks for.";
   }
 }
-
-#ifdef _WIN32
-constexpr const char* kPlottingBuild =
-    "\nviereck-plotfile.exe plots into a file (HP-GL/2) whose name it asks for;\n"
-    "README.txt beside the program says how to start, save and print.\n\n";
-#else
-constexpr const char* kPlottingBuild =
-    "\nviereck-plotfile plots into a file and viereck-plot(1) puts the file on an A4\n"
-    "page; a build of viereck that plots is explained under BUILD OPTIONS in\n"
-    "viereck(1). The manual pages: viereck(1), viereck-plotfile(1), viereck-plot(1).\n\n";
-#endif
 
 // Writes the texts and flushes; a failed write (a full disk, a reader gone) is the
 // program's write error.
@@ -114,8 +93,9 @@ int WriteOut(const char* program, std::initializer_list<const char*> texts) {
 int AnswerOptions(int argc, const char* const* argv, const char* program, BuildPlotting plotting) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0)
-      return WriteOut(program, {"Usage: ", program, kUsage, program, kUsageCorners, program, kUsageRest,
-                                WherePlotsGo(plotting), kPlottingBuild, kExitCodes});
+      return WriteOut(program, {"Usage: ", program, kUsage, program, kUsageCorners, program, kUsageKeys, kUsageWindow,
+                                kUsageDrivers, platform::kLpt1Device, ", ", platform::kCom1Device, ").\n\n",
+                                WherePlotsGo(plotting), kUsagePlottingBuild, kUsageExitCodes, kExitCodes});
     if (std::strcmp(argv[i], "--version") == 0) return WriteOut(program, {program, " " VIERECK_VERSION "\n"});
   }
   return -1;

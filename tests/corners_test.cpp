@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,9 +17,16 @@
 #include "study/measures.h"
 #include "study/measures_internal.h"
 #include "study/window_fit.h"
-#include "support/files.h"
 
-extern char** environ;
+// Where the real program runs (natively), the table runs it too.
+#ifdef VIERECK_PROGRAM
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/files.h"
+#endif
 
 namespace viereck::study {
 namespace {
@@ -179,6 +181,7 @@ void ExpectSameMeasures(const Corners& c, const std::string& label) {
   EXPECT_NEAR(q.AreaBrahmagupta, e.Area, 1e-6L * e.Area) << label;
 }
 
+#ifdef VIERECK_PROGRAM
 // The report's 24 lines, written here from the measures with the number formatter.
 std::string ReportOf(const Measures& q) {
   auto f = [](Real v, int w) { return std::string(platform::FormatFixed(v, w, 1).View()); };
@@ -199,6 +202,7 @@ std::string ReportOf(const Measures& q) {
        "\r\nFlaeche mit Dreiecken    : " + f(q.AreaByTriangles, 6) + "\r\n";
   return r;
 }
+#endif
 
 // --- The table: convex and one-reflex figures from 0.5 to 900 units across -----------
 

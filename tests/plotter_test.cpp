@@ -1,5 +1,7 @@
 #include "plot/plotter.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -272,6 +274,17 @@ TEST_F(PlotChannelTest, Hp2xxDrawsTheStream) {
 }
 
 // The console line is exact, the exit code is the number, and the operation is named.
+// A full disk for this process (inside a death test's child): no file grows beyond 64
+// bytes (room for the runtime error line the test reads back), and a write past that
+// fails as on a full disk instead of ending the process.
+void FillTheDisk() {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = 64;
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 TEST_F(PlotChannelTest, FailuresStopTheSystem) {
   struct Case {
     const char* what;
@@ -292,21 +305,31 @@ TEST_F(PlotChannelTest, FailuresStopTheSystem) {
        },
        5, "^Runtime error 005 at SelectPlotChannel\\.\r\n$"},
       {"a full disk at closing",
-       [](const std::string&) {
-         platform::AssignText(PlotFile(), "/dev/full");
+       [](const std::string& dir) {
+         FillTheDisk();
+         platform::AssignText(PlotFile(), dir + "/p.plt");
          SelectPlotChannel(3);
          Plotter().PlotterOn = true;
          StartPlotter();
+         for (int i = 0; i < 3; ++i) PlotterMoveTo({1000, 1000});  // 78 bytes, less than a block
          StopPlotter();
        },
        101, "^Runtime error 101 at StopPlotter\\.\r\n$"},
       {"a full disk at a full block",
-       [](const std::string&) {
-         platform::AssignText(PlotFile(), "/dev/full");
+       [](const std::string& dir) {
+         FillTheDisk();
+         platform::AssignText(PlotFile(), dir + "/p.plt");
          SelectPlotChannel(3);
          for (int i = 0; i < 20; ++i) PlotterMoveTo({1000, 1000});
        },
        101, "^Runtime error 101 at PlotEndGroup\\.\r\n$"},
+      {"a device typed as the name, at its first group",
+       [](const std::string&) {
+         platform::AssignText(PlotFile(), "/dev/full");
+         SelectPlotChannel(3);
+         PlotterMoveTo({1000, 1000});
+       },
+       160, "^Runtime error 160 at PlotEndGroup\\.\r\n$"},
       {"a printer that is not there",
        [](const std::string& dir) {
          testing_support::SetTestEnvironment("VIERECK_LPT1", (dir + "/lp0"));

@@ -119,9 +119,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"parameters that make no sense are ignored with a warning",
              kEnter + "IN;RO45;SP-1;UL9,1,1;LT3,-1;PD;PA1;" + kReset,
              {},
-             {"byte 9: RO with 1 parameters ignored", "byte 14: SP with 1 parameters ignored",
-              "byte 19: UL with 3 parameters ignored", "byte 27: LT with 2 parameters ignored",
-              "byte 39: PA with an odd number of coordinates: the last one ignored"}}),
+             {"byte 9: RO45 ignored: RO turns by 0, 90, 180 or 270 degrees",
+              "byte 14: SP-1 ignored: a pen number is 0 or above",
+              "byte 19: UL9,1,1 ignored: user line types are 1 to 8",
+              "byte 27: LT3,-1 ignored: a pattern length is above 0",
+              "byte 39: PA with an odd number of coordinates: the last one ignored"}},
+        Case{
+            "the warning names the values it leaves out, and why",
+            kEnter + "IN;PW-5;LT99;SI-1,-1;PW0.5,-2;SP1,2;LT1,4,2;" + kReset,
+            {},
+            {"byte 9: PW-5 ignored: a pen width is 0 or above", "byte 14: LT99 ignored: line types are -8 to 8",
+             "byte 19: SI-1,-1 ignored: a negative size mirrors the characters, which the page does not draw",
+             "byte 27: PW0.5,-2 ignored: a pen number is 0 or above", "byte 36: SP1,2 ignored: SP takes one pen number",
+             "byte 42: LT1,4,2 ignored: the mode is 0 (relative) or 1 (millimetres)"}}),
     [](const testing::TestParamInfo<Case>& info) {
       std::string name;
       for (const char* p = info.param.name; *p; ++p) name += (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -237,15 +238,47 @@ TEST_F(TextChannelTest, APortThatIsNotThereFailsAtTheFirstGroup) {
   }
 }
 
+// No file may grow while it stands: a full disk for this process, a write past the
+// limit failing (EFBIG) instead of ending the process.
+class FullDisk {
+ public:
+  FullDisk() {
+    before_signal_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &before_);
+    rlimit none = before_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~FullDisk() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    signal(SIGXFSZ, before_signal_);
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+ private:
+  rlimit before_{};
+  void (*before_signal_)(int) = SIG_DFL;
+};
+
 TEST_F(TextChannelTest, AFullDiskShowsWhenTheBlockIsWritten) {
-  ASSERT_EQ(Open("/dev/full"), 0);
+  FullDisk full;
+  ASSERT_EQ(Open(Path("full.plt")), 0);
   EXPECT_EQ(Group(100), 0) << "still in the buffer";
   EXPECT_EQ(Group(100), 101) << "the full buffer was written";
   EXPECT_EQ(CloseText(channel_), 101);
 
-  ASSERT_EQ(Open("/dev/full"), 0);
+  ASSERT_EQ(Open(Path("full.plt")), 0);
   EXPECT_EQ(Group(44), 0);
   EXPECT_EQ(CloseText(channel_), 101) << "the last block, at closing";
+}
+
+// A device typed as a file's name is written as the ports are: each group at its end, a
+// failure a device's fault.
+TEST_F(TextChannelTest, ATypedDeviceTakesEachGroup) {
+  ASSERT_EQ(Open("/dev/full"), 0);
+  EXPECT_EQ(Group(5), 160) << "the first group, at its end";
+  EXPECT_EQ(CloseText(channel_), 160);
 }
 
 // After a failure the channel writes nothing more: a reader that comes later gets

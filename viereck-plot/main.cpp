@@ -5,14 +5,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #endif
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
+#include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,10 +18,17 @@
 #include <string_view>
 
 #include "platform/files/placed_file.h"
+#include "viereck-plot/page_io.h"
 #include "viereck-plot/page_writer.h"
 #include "viereck-plot/stream_reader.h"
 
 namespace {
+
+using viereck::plot::CloseInput;
+using viereck::plot::IsTerminal;
+using viereck::plot::OpenInput;
+using viereck::plot::OpenStandardDescriptors;
+using viereck::plot::OutputIsStream;
 
 // Exit codes.
 constexpr int kPageWritten = 0;
@@ -36,9 +36,6 @@ constexpr int kStreamUnusable = 1;  // unreadable input or a stream that cannot 
 constexpr int kUsage = 2;
 constexpr int kPageNotWritten = 3;    // no folder, no room on the disk or in memory
 constexpr int kPageWithWarnings = 4;  // page written, but parts of the stream were left out
-
-// A plot of viereck is a few kilobytes; this only keeps a wrong file from filling memory.
-constexpr size_t kLargestStream = size_t{256} << 20;
 
 #if VIERECK_PAGE_PNG
 const char kUsageText[] =
@@ -65,8 +62,17 @@ int Usage(const char* message) {
   return kUsage;
 }
 
+// Standard output was closed when the program started: what goes there would be lost.
+bool output_closed = false;
+
+int OutputClosed() {
+  std::fputs("viereck-plot: cannot write standard output: it is closed\n", stderr);
+  return kPageNotWritten;
+}
+
 // Text for standard output, checked to its end: a full disk is a failure, not a page.
 int Say(const char* text) {
+  if (output_closed) return OutputClosed();
   std::fputs(text, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "viereck-plot: cannot write standard output: %s\n", std::strerror(errno));
@@ -75,123 +81,10 @@ int Say(const char* text) {
   return kPageWritten;
 }
 
-#ifdef _WIN32
-// Windows: the page's bytes go out as they are, no CR added; the input is read whole.
-void OpenStandardDescriptors() {
-  _setmode(0, _O_BINARY);
-  _setmode(1, _O_BINARY);
-}
-int OpenInput(const char* path) { return _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
-bool IsTerminal(int fd) { return _isatty(fd) != 0; }
-void CloseInput(int fd) { _close(fd); }
-
-class Input {
- public:
-  bool ReadAll(int fd) {
-    char block[1 << 16];
-    for (;;) {
-      const int n = _read(fd, block, sizeof block);
-      if (n < 0) return false;
-      if (n == 0) return true;
-      if (bytes_.size() + static_cast<size_t>(n) > kLargestStream) return errno = EFBIG, false;
-      bytes_.append(block, static_cast<size_t>(n));
-    }
-  }
-  std::string_view Bytes() const { return bytes_; }
-  void Passed(size_t) {}
-  void Free() { std::string().swap(bytes_); }
-
- private:
-  std::string bytes_;
-};
-#else
-int OpenInput(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
-bool IsTerminal(int fd) { return isatty(fd) != 0; }
-void CloseInput(int fd) { close(fd); }
-
-// A closed standard descriptor would be the next one opened, the page's own file:
-// messages of the libraries would go into the page. Each gets /dev/null instead.
-void OpenStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) {
-      dup2(opened, fd);
-      close(opened);
-    }
-  }
-}
-
-// The whole input in one mapping of its own that grows in place where it can (remapped,
-// not copied), so that a long stream takes its own size in memory, once; what the reader
-// has passed is handed back to the system as it goes.
-class Input {
- public:
-  Input() = default;
-  Input(const Input&) = delete;
-  Input& operator=(const Input&) = delete;
-  ~Input() { Free(); }
-
-  bool ReadAll(int fd) {
-    size_t capacity = kPage * 16;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-      capacity = Pages(std::min(static_cast<size_t>(st.st_size), kLargestStream) + 1);
-    if (!Grow(capacity)) return false;
-    for (;;) {
-      if (size_ == capacity_) {
-        if (size_ > kLargestStream) return errno = EFBIG, false;
-        if (!Grow(std::min(capacity_ * 2, Pages(kLargestStream + 1)))) return false;
-      }
-      const ssize_t n = read(fd, base_ + size_, capacity_ - size_);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      if (n == 0) return size_ <= kLargestStream || (errno = EFBIG, false);
-      size_ += static_cast<size_t>(n);
-      if (size_ > kLargestStream) return errno = EFBIG, false;
-    }
-  }
-
-  std::string_view Bytes() const { return {base_, size_}; }
-
-  // The reader will not look before `offset` again: its whole pages go back.
-  void Passed(size_t offset) {
-    const size_t end = offset / kPage * kPage;
-    if (end > released_) madvise(base_ + released_, end - released_, MADV_DONTNEED);
-    released_ = std::max(released_, end);
-  }
-
-  void Free() {
-    if (base_ != nullptr) munmap(base_, capacity_);
-    base_ = nullptr;
-    size_ = capacity_ = 0;
-  }
-
- private:
-  static constexpr size_t kPage = 4096;
-  static size_t Pages(size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
-
-  bool Grow(size_t capacity) {
-    void* p = base_ == nullptr ? mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                               : mremap(base_, capacity_, capacity, MREMAP_MAYMOVE);
-    if (p == MAP_FAILED) return errno = ENOMEM, false;
-    base_ = static_cast<char*>(p);
-    capacity_ = capacity;
-    return true;
-  }
-
-  char* base_ = nullptr;
-  size_t size_ = 0, capacity_ = 0, released_ = 0;
-};
-#endif
-
+// pdf, svg or png, in any case, as the page's extension is read.
 std::optional<viereck::plot::PageFormat> FormatNamed(std::string_view name) {
-  if (name == "pdf") return viereck::plot::PageFormat::Pdf;
-  if (name == "svg") return viereck::plot::PageFormat::Svg;
-  if (name == "png") return viereck::plot::PageFormat::Png;
-  return std::nullopt;
+  if (name.find('.') != std::string_view::npos) return std::nullopt;
+  return viereck::plot::PageFormatOf("page." + std::string(name));
 }
 
 int Run(int argc, char** argv) {
@@ -231,15 +124,22 @@ int Run(int argc, char** argv) {
   if (!format) return Usage((output + ": the page is written as .pdf, .svg or .png").c_str());
   if (!viereck::plot::CanWrite(*format))
     return Usage("this viereck-plot writes PDF and SVG pages; PNG needs a build with cairo (libcairo2-dev)");
+  if (to_stdout && output_closed) return OutputClosed();
   if (to_stdout && IsTerminal(1)) return Usage("standard output is a terminal: name a page file or pipe the page on");
 
   const std::string shown = input == "-" ? "standard input" : input;
-  Input bytes;
+  viereck::plot::StreamInput bytes;
   const int fd = input == "-" ? 0 : OpenInput(input.c_str());
   // Placing the page over the stream it is drawn from (the same name, a link to it, or
   // standard input read from it) would lose the stream.
   if (fd >= 0 && !to_stdout && viereck::platform::NamesOpenFile(output.c_str(), fd)) {
     std::fprintf(stderr, "viereck-plot: %s is the stream itself; name another file for the page\n", output.c_str());
+    if (fd > 0) CloseInput(fd);
+    return kUsage;
+  }
+  // Standard output appending to the stream's own file would draw the page into it.
+  if (fd >= 0 && to_stdout && OutputIsStream(fd)) {
+    std::fputs("viereck-plot: standard output is the stream itself; name another file for the page\n", stderr);
     if (fd > 0) CloseInput(fd);
     return kUsage;
   }
@@ -279,10 +179,15 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  OpenStandardDescriptors();
+  argv = viereck::plot::ProgramArguments(argc, argv);
+  output_closed = OpenStandardDescriptors();
   // Ctrl-C or a signal while the page is written leaves no temporary file; a file size
   // limit is a failed write (exit 3), not the end of the process.
   viereck::platform::DiscardOnTerminatingSignals();
+  // A reader that goes away (`viereck-plot plot.plt - | head`) is a failed write, exit 3.
+#ifdef SIGPIPE
+  ::signal(SIGPIPE, SIG_IGN);
+#endif
   int code;
   try {
     code = Run(argc, argv);

@@ -6,28 +6,11 @@
 
 #include "platform/files/placed_file.h"
 #include "viereck-plot/page_canvas.h"
+#include "viereck-plot/page_io.h"
 #include "viereck-plot/page_writer.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace viereck::plot {
 namespace {
-
-#ifdef _WIN32
-int WriteSome(int fd, const char* data, size_t n) {
-  return _write(fd, data, static_cast<unsigned>(n > (1u << 30) ? (1u << 30) : n));
-}
-int SyncFile(int fd) { return _commit(fd); }
-int CloseFile(int fd) { return _close(fd); }
-#else
-ssize_t WriteSome(int fd, const char* data, size_t n) { return write(fd, data, n); }
-int SyncFile(int fd) { return fsync(fd); }
-int CloseFile(int fd) { return close(fd); }
-#endif
 
 // The bytes to a descriptor; the first failure's errno is kept.
 class FdOutput final : public PageOutput {
@@ -66,7 +49,8 @@ bool Render(const StreamReading& reading, int fd, PageFormat format, int dpi, st
 bool WritePage(const StreamReading& reading, const std::string& path, PageFormat format, int dpi, std::string& error) {
   platform::PlacedFile file;
   if (!platform::CreatePlacedFile(path.c_str(), file)) {
-    error = std::strerror(errno);
+    const char* reason = platform::PlacedFileReason();
+    error = reason != nullptr ? reason : std::strerror(errno);
     return false;
   }
   bool ok = Render(reading, file.Fd, format, dpi, error);
@@ -87,6 +71,7 @@ bool WritePage(const StreamReading& reading, const std::string& path, PageFormat
     case platform::PlaceResult::Placed: return true;
     case platform::PlaceResult::Refused: error = Reason("the page there may not be replaced", errno); break;
     case platform::PlaceResult::Failed: error = Reason("write", errno); break;
+    case platform::PlaceResult::FolderGone: error = "its folder was moved or removed while the page was written"; break;
   }
   return false;
 }

@@ -258,6 +258,9 @@ void PngFlush(png_structp) {}
 
 void PngWarning(png_structp, png_const_charp) {}
 
+// libpng's own handler would print "libpng error: ..." before the program's own line.
+[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 // 0 when written; otherwise why not: -1 for a write fault, 1 when libpng ran out of
 // memory or failed otherwise.
 int EncodePng(cairo_surface_t* surface, int dpi, PageOutput& target) {
@@ -266,7 +269,7 @@ int EncodePng(cairo_surface_t* surface, int dpi, PageOutput& target) {
   const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   PngOutput out{&target, false};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (png == nullptr) return 1;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) {

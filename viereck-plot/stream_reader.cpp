@@ -381,8 +381,13 @@ class Reader {
     }
   }
 
-  void Ignored(size_t at, const Parameters& p) {
-    Warn(at, std::string(name_) + " with " + std::to_string(p.size()) + " parameters ignored");
+  // The command as it was given, its values as read, and why the page leaves it out.
+  void Ignored(size_t at, const Parameters& p, const char* why) {
+    std::string shown(name_);
+    const size_t kept = std::min(p.size(), kKeptParameters);
+    for (size_t i = 0; i < kept; ++i) shown += (i == 0 ? "" : ",") + Number(static_cast<double>(p[i].Value));
+    if (p.size() > kept) shown += ",...";
+    Warn(at, shown + " ignored: " + why);
   }
 
   // ---- the commands
@@ -399,7 +404,7 @@ class Reader {
       p2_ = p.size() == 4 ? Point{static_cast<double>(p[2].Value), static_cast<double>(p[3].Value)}
                           : Point{p1_.X + old2.X - old1.X, p1_.Y + old2.Y - old1.Y};
     } else {
-      Ignored(at, p);
+      Ignored(at, p, "IP takes 0, 2 or 4 numbers");
     }
   }
 
@@ -412,16 +417,18 @@ class Reader {
   void Sp(size_t at, const Parameters& p) {
     if (p.empty())
       SetPen(0);
-    else if (p.size() == 1 && p[0].Value >= 0)
-      SetPen(static_cast<int>(p[0].Value));
+    else if (p.size() > 1)
+      Ignored(at, p, "SP takes one pen number");
+    else if (p[0].Value < 0)
+      Ignored(at, p, "a pen number is 0 or above");
     else
-      Ignored(at, p);
+      SetPen(static_cast<int>(p[0].Value));
   }
 
   void Ro(size_t at, const Parameters& p) {
     const int angle = p.empty() ? 0 : static_cast<int>(p[0].Value);
     if (p.size() > 1 || (p.size() == 1 && (p[0].Value != angle || angle % 90 != 0 || angle < 0 || angle > 270))) {
-      Ignored(at, p);
+      Ignored(at, p, "RO turns by 0, 90, 180 or 270 degrees");
     } else if (angle != rotation_) {
       rotation_ = angle;
       StyleChanged();
@@ -433,7 +440,7 @@ class Reader {
       relative_width_ = p.size() == 1 && p[0].Value == 1;
       SetWidths(kDefaultWidthMm);
     } else {
-      Ignored(at, p);
+      Ignored(at, p, "WU takes 0 (millimetres) or 1 (relative)");
     }
   }
 
@@ -452,8 +459,10 @@ class Reader {
         width_of_[static_cast<int>(p[1].Value)] = mm;
         StyleChanged();
       }
+    } else if (p.size() > 2) {
+      Ignored(at, p, "PW takes a width and a pen");
     } else {
-      Ignored(at, p);
+      Ignored(at, p, p[0].Value < 0 ? "a pen width is 0 or above" : "a pen number is 0 or above");
     }
   }
 
@@ -481,8 +490,12 @@ class Reader {
       return;
     }
     const Real index = p[0].Value;
-    if (index != std::floor(index) || std::fabs(index) < 1 || std::fabs(index) > 8 || p.size() > 21) {
-      Ignored(at, p);
+    if (index != std::floor(index) || std::fabs(index) < 1 || std::fabs(index) > 8) {
+      Ignored(at, p, "user line types are 1 to 8");
+      return;
+    }
+    if (p.size() > 21) {
+      Ignored(at, p, "a user line type has at most 20 gaps");
       return;
     }
     const size_t i = static_cast<size_t>(std::fabs(index)) - 1;
@@ -495,7 +508,7 @@ class Reader {
     Real sum = 0;
     for (size_t k = 1; k < p.size(); ++k) {
       if (p[k].Value < 0) {
-        Ignored(at, p);
+        Ignored(at, p, "a gap of a user line type is 0 or above");
         return;
       }
       gaps.Parts[gaps.Count++] = p[k].Value;
@@ -518,8 +531,13 @@ class Reader {
     const Real type = p[0].Value;
     const Real length = p.size() > 1 ? p[1].Value : kDefaultPatternPercent;
     const Real mode = p.size() > 2 ? p[2].Value : 0;
-    if (p.size() > 3 || type != std::floor(type) || std::fabs(type) > 8 || length <= 0 || (mode != 0 && mode != 1)) {
-      Ignored(at, p);
+    const char* why = p.size() > 3                                      ? "LT takes a type, a length and a mode"
+                      : type != std::floor(type) || std::fabs(type) > 8 ? "line types are -8 to 8"
+                      : length <= 0                                     ? "a pattern length is above 0"
+                      : mode != 0 && mode != 1                          ? "the mode is 0 (relative) or 1 (millimetres)"
+                                                                        : nullptr;
+    if (why != nullptr) {
+      Ignored(at, p, why);
       return;
     }
     const Real mm = mode == 1 ? length : length / 100 * Diagonal() * 0.025L;
@@ -544,8 +562,12 @@ class Reader {
       }
       char_width_ = p[0].Value;
       char_height_ = p[1].Value;
+    } else if (p.size() == 2) {
+      // HP-GL/2 mirrors the characters for a negative size; the page draws them upright only.
+      Ignored(at, p, "a negative size mirrors the characters, which the page does not draw");
+      return;
     } else {
-      Ignored(at, p);
+      Ignored(at, p, "SI takes a width and a height");
       return;
     }
     StyleChanged();

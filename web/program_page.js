@@ -23,16 +23,3 @@ Module['viereckFiles'] = function () {
   visit('/');
   return found;
 };
-// main returns for the first time when its first wait hands control to the page; its
-// true return comes at the end of the rewound run, and ends the run as exit would.
-Module['postRun'] = Module['postRun'] || [];
-Module['postRun'].push(function () {
-  if (!Asyncify.currData) return;
-  Asyncify.whenDone().then(function (code) {
-    try {
-      exit(code);
-    } catch (thrown) {
-      if (!(thrown instanceof ExitStatus)) throw thrown;
-    }
-  });
-});

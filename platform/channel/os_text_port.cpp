@@ -19,6 +19,7 @@ int OsTextPort::Open(TextTarget target, const char* name) {
   target_ = target;
   fd_ = -1;
   shares_output_ = false;
+  device_ = false;
   // A name for the file standard output already writes (/dev/stdout, or the file the
   // output is redirected into) goes through standard output, at its offset: opened
   // anew it would be emptied and overwritten by two writers.
@@ -41,6 +42,9 @@ int OsTextPort::Open(TextTarget target, const char* name) {
   int error = OpenTextFile(name, fd_);
   if (error != 0) return error;
   NoteOpen(fd_);
+  // A device typed as the name (a serial adapter, a printer, /dev/full) is written as
+  // the ports are: each write group at its end, a failure a device's fault.
+  takes_groups_ = device_ = IsTextDevice(fd_);
   return 0;
 }
 
@@ -64,7 +68,7 @@ int OsTextPort::Write(const char* bytes, std::size_t length) {
   if (fd_ < 0) return kFileNotOpen;
   // Standard output is shared with the console: what the console holds goes first.
   if (shares_output_) ConsoleFlush();
-  return WriteTextBytes(fd_, bytes, length, port);
+  return WriteTextBytes(fd_, bytes, length, port || device_);
 }
 
 void OsTextPort::Close() {

@@ -20,13 +20,6 @@ struct OpenFiles {
 };
 constinit OpenFiles open_files = {};
 
-// Windows opens CON, NUL, COM2 and the rest as devices in every folder.
-#ifdef _WIN32
-constexpr bool kWindowsDeviceNames = true;
-#else
-constexpr bool kWindowsDeviceNames = false;
-#endif
-
 bool SameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -139,7 +132,7 @@ int RefusedName(const TextChannel& channel) {
     Say(line);
     return kPathNotFound;
   }
-  if (kWindowsDeviceNames && TargetOf(channel.Name) == TextTarget::File && WindowsDeviceName(channel.Name)) {
+  if (kDeviceNamesInEveryFolder && TargetOf(channel.Name) == TextTarget::File && WindowsDeviceName(channel.Name)) {
     std::snprintf(line, sizeof line,
                   "viereck: %s is the name of a device of Windows, not of a file; the plot needs another name\n",
                   channel.Name);

@@ -51,6 +51,7 @@ class OsTextPort final : public TextPort {
   TextTarget target_ = TextTarget::File;
   bool takes_groups_ = false;
   bool shares_output_ = false;  // fd_ is standard output's own, never closed here
+  bool device_ = false;         // a typed name that is a device: written as a port is
   const char* port_path_ = "";  // the run's environment holds it
 };
 

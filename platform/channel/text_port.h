@@ -28,13 +28,19 @@ void NoteClosed(int fd);
 // Standard output is written in groups: it is no file (a terminal, a pipe).
 bool StandardOutputTakesGroups();
 // Creates or empties the file `name` for writing, into `fd`; a FIFO typed as the name
-// does not hold the run until a reader comes.
+// does not hold the run until a reader comes. The file of the program's own standard
+// input or error is refused (5), with the reason on standard error.
 int OpenTextFile(const char* name, int& fd);
+// True when `fd` is a character device (a port's kind of file).
+bool IsTextDevice(int fd);
 // Opens the port at `path` for writing, into `fd`: never created, and not waiting for
 // a reader or a carrier; writes afterwards wait for the device as usual.
 int OpenTextPort(const char* path, int& fd);
 // Writes all of `bytes`; a port's failures have a port's numbers.
 int WriteTextBytes(int fd, const char* bytes, std::size_t length, bool port);
 void CloseTextFile(int fd);
+// True where the system opens CON, NUL, COM2 and the rest (WindowsDeviceName) as
+// devices in every folder: a plot file of such a name is refused.
+extern const bool kDeviceNamesInEveryFolder;
 
 }  // namespace viereck::platform

@@ -2,13 +2,8 @@
 
 #include <strings.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-
-#ifdef _WIN32
-#include "platform/windows/wide_text.h"
-#endif
 
 namespace viereck::platform {
 namespace {
@@ -16,11 +11,7 @@ namespace {
 constinit RunEnvironment environment = kEmptyEnvironment;
 
 const char* Variable(const char* name, const char* otherwise) {
-#ifdef _WIN32
-  const char* value = EnvironmentValue(name);  // UTF-8 from the wide environment
-#else
-  const char* value = std::getenv(name);
-#endif
+  const char* value = EnvironmentVariable(name);
   return value != nullptr ? value : otherwise;
 }
 

@@ -19,6 +19,9 @@ struct RunEnvironment {
 // The first serial and the first parallel port of the system, named in its os_io.cpp.
 extern const char kCom1Device[];
 extern const char kLpt1Device[];
+// The value of the variable `name` in UTF-8, or null when it is not set; the system's
+// os_io.cpp reads it (Windows from the wide environment). It lives to the end of the run.
+const char* EnvironmentVariable(const char* name);
 
 // No variable set: auto graphics, the ports' usual devices, no terminal, no display.
 inline constexpr RunEnvironment kEmptyEnvironment = {"",    kCom1Device, kLpt1Device, false, "",

@@ -31,11 +31,15 @@ struct PlacedFile {
 // Opens a file to be placed at `target`. False, with errno set, when none can be made;
 // the old file is then untouched.
 bool CreatePlacedFile(const char* target, PlacedFile& file);
+// After CreatePlacedFile failed: why, where errno alone does not say it (the target's
+// folder and the temporary folder both refused), or nullptr.
+const char* PlacedFileReason();
 
 enum class PlaceResult : unsigned char {
-  Placed,   // the target holds the new bytes (or held them already)
-  Refused,  // the target could not be replaced and stands as it was; errno says why
-  Failed    // the new bytes could not be written (a full disk, a size limit); errno
+  Placed,     // the target holds the new bytes (or held them already)
+  Refused,    // the target could not be replaced and stands as it was; errno says why
+  Failed,     // the new bytes could not be written (a full disk, a size limit); errno
+  FolderGone  // the target's folder was renamed or removed meanwhile: nothing placed
 };
 // Puts the complete file in place once its descriptor is closed, and forgets it.
 PlaceResult PlaceFile(PlacedFile& file);

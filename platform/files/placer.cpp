@@ -2,7 +2,9 @@
 // choice of how a file is written and put in place, and its removal on every way out.
 // The system's calls are in its placed_file.cpp (placing_calls.h).
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/files/placed_file.h"
 #include "platform/files/placing_calls.h"
@@ -13,6 +15,7 @@ namespace {
 struct PlacingState {
   PlacingSlot Slots[kPlacingSlots];
   bool AtExitAdded;
+  char Reason[2 * PATH_MAX];  // why the last file could not be created, where errno is not all
 };
 constinit PlacingState placing = {};
 
@@ -26,6 +29,7 @@ void Forget(PlacedFile& file) {
     PlacingSlot& slot = placing.Slots[file.Slot];
     CloseQuietly(slot.Kept);
     CloseQuietly(slot.Target);
+    CloseQuietly(slot.Folder);
     slot.Pending = 0;
     slot.Replaces = false;
     slot.InUse = false;
@@ -70,7 +74,8 @@ bool CreatePlacedFile(const char* target, PlacedFile& file) {
   if (free_slot == kPlacingSlots) return errno = EMFILE, false;
   PlacingSlot& slot = placing.Slots[free_slot];
   slot = PlacingSlot{};
-  slot.Kept = slot.Target = -1;
+  slot.Kept = slot.Target = slot.Folder = -1;
+  placing.Reason[0] = '\0';
   slot.InUse = true;
   file.Slot = free_slot;
 
@@ -94,8 +99,15 @@ bool CreatePlacedFile(const char* target, PlacedFile& file) {
       int beside_errno = errno;
       slot.Target = OpenForWriting(slot.Final, false);
       if (slot.Target < 0) return Fail(file, errno);
-      file.Fd = CreateNameless();
-      if (file.Fd < 0) return Fail(file, beside_errno);
+      char tried[320];
+      file.Fd = CreateNameless(tried, sizeof tried);
+      if (file.Fd < 0) {
+        // Neither place takes the new bytes: both are said.
+        std::snprintf(placing.Reason, sizeof placing.Reason,
+                      "its folder takes no new file (%s), and neither does %s for a temporary one (%s)",
+                      std::strerror(beside_errno), tried, std::strerror(errno));
+        return Fail(file, beside_errno);
+      }
       slot.Kept = DuplicateDescriptor(file.Fd);
       if (slot.Kept < 0) {
         int why = errno;
@@ -124,9 +136,14 @@ PlaceResult PlaceFile(PlacedFile& file) {
   PlaceResult result = PlaceResult::Placed;
   int why = 0;
   if (file.How == Placement::Beside) {
-    int fresh = OpenForReading(slot.Temporary);
+    int fresh = OpenTemporaryForReading(slot);
     if (fresh < 0) {
       result = PlaceResult::Failed, why = errno;
+    } else if (!FolderInPlace(slot)) {
+      // The folder was renamed or removed while the file was written: the name asked
+      // for no longer leads to it. Nothing is placed, and the new file goes.
+      CloseDescriptor(fresh);
+      result = PlaceResult::FolderGone, why = ENOENT;
     } else {
       bool unchanged = slot.Replaces && KeepUnchangedOld(slot.Final, fresh);
       CloseDescriptor(fresh);
@@ -154,6 +171,8 @@ void DiscardFile(PlacedFile& file) {
   if (file.Slot >= 0) RemoveTemporary(placing.Slots[file.Slot]);
   Forget(file);
 }
+
+const char* PlacedFileReason() { return placing.Reason[0] != '\0' ? placing.Reason : nullptr; }
 
 void DiscardPendingFiles() {
   for (PlacingSlot& slot : placing.Slots) RemoveTemporary(slot);

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <csignal>
+#include <cstddef>
 
 namespace viereck::platform {
 
@@ -16,6 +17,8 @@ struct PlacingSlot {
   bool Replaces;  // Final names a regular file the new one replaces
   int Kept;       // Apart: the placer's own descriptor of the nameless file
   int Target;     // Apart: the target, open for writing and untouched until the end
+  int Folder;     // Beside: the folder of both names, wherever it is moved meanwhile; -1 none
+  int Base;       // Beside: where the temporary file's own name begins in Temporary
   char Temporary[PATH_MAX];
   char Final[PATH_MAX];
 };
@@ -33,11 +36,16 @@ TargetKind LookAtTarget(const char* target, PlacingSlot& slot);
 // set on failure.
 int CreateBeside(PlacingSlot& slot, bool replacing);
 // A temporary file without a name of use to anyone: nothing of it outlives the process.
-int CreateNameless();
+// On failure `tried` says where it was tried (for the reason the placer gives).
+int CreateNameless(char* tried, std::size_t room);
 // The name itself for writing: `create`, created or emptied; else as it is. A FIFO is not
 // waited for at the opening.
 int OpenForWriting(const char* name, bool create);
 int OpenForReading(const char* name);
+// The temporary file for reading, found through its folder (also one moved meanwhile).
+int OpenTemporaryForReading(const PlacingSlot& slot);
+// True while slot.Final's folder is still the one the temporary file was made in.
+bool FolderInPlace(PlacingSlot& slot);
 int DuplicateDescriptor(int fd);
 // 0, or -1 with errno set.
 int CloseDescriptor(int fd);
@@ -45,8 +53,9 @@ int CloseDescriptor(int fd);
 // When the file at `old_name` already holds what `fresh` holds, it stays, with the time
 // of this writing. False when anything differs or fails.
 bool KeepUnchangedOld(const char* old_name, int fresh);
-// Writes all of `from` over `to` from its start and cuts `to` to that length. False,
-// errno set, when a write fails.
+// Writes all of `from` over `to` from its start and cuts `to` to that length, once the
+// new length is reserved on the disk (a full disk leaves `to` as it was). False, errno
+// set, when the reservation or a write fails.
 bool CopyOver(int from, int to);
 
 // Renames the temporary file over slot.Final; no longer pending once renamed. False,

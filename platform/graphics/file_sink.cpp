@@ -2,12 +2,13 @@
 // takes its name only when it is complete, so that a run stopped by Ctrl-C, a signal, a
 // full disk or a file size limit leaves the old file as it stood and no temporary file
 // behind. Standard output's own file is written through standard output, at its offset,
-// after what the console holds; the plot file's own name is refused, as the picture
-// would take its place.
+// after what the console holds; the plot file's own name, and the file on standard input
+// or standard error, are refused, as the picture would take their place.
 #include "file_sink.h"
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,18 @@ constinit DriverFile file = {-1, false, false, "", {}};
 // lies in .bss and not in the program's file.
 constinit char file_name[PATH_MAX] = {};
 
+// "input" when `name` is the file or pipe on standard input, "error" when it is the
+// regular file on standard error (however named: /dev/stderr, /proc/self/fd/0, the file
+// redirected in): a picture there would replace the keys or the log, or be read as
+// keys. A terminal, or a pipe on standard error, is written directly, as any device.
+const char* OwnStreamNamed(const char* name) {
+  struct stat info {};
+  if (stat(name, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) return nullptr;
+  if (NamesOpenFile(name, STDIN_FILENO)) return "input";
+  if (S_ISREG(info.st_mode) && NamesOpenFile(name, STDERR_FILENO)) return "error";
+  return nullptr;
+}
+
 }  // namespace
 
 int CreateDriverFile(const char* driver, std::string_view path, DriverFailure& why) {
@@ -61,6 +74,10 @@ int CreateDriverFile(const char* driver, std::string_view path, DriverFailure& w
     ConsoleFlush();  // what the console holds comes first
     file.SharesOutput = true;
     file.Fd = DuplicateStandardOutput();
+  } else if (const char* stream = OwnStreamNamed(file_name)) {
+    Explain(why, "%s: cannot create %s: it is the program's standard %s; the picture needs a name of its own", driver,
+            file_name, stream);
+    return -1;
   } else if (WrittenByTextChannel(file_name)) {
     Explain(why, "%s: cannot create %s: the plot is written to it; the picture needs a name of its own", driver,
             file_name);
@@ -68,7 +85,10 @@ int CreateDriverFile(const char* driver, std::string_view path, DriverFailure& w
   } else if (CreatePlacedFile(file_name, file.Placed)) {
     file.Fd = file.Placed.Fd;
   }
-  if (file.Fd < 0) Explain(why, "%s: cannot create %s: %s", driver, file_name, std::strerror(errno));
+  if (file.Fd < 0) {
+    const char* reason = PlacedFileReason();
+    Explain(why, "%s: cannot create %s: %s", driver, file_name, reason != nullptr ? reason : std::strerror(errno));
+  }
   return file.Fd;
 }
 
@@ -78,13 +98,18 @@ bool PlaceDriverFile() {
   switch (PlaceFile(file.Placed)) {
     case PlaceResult::Placed: return true;
     case PlaceResult::Failed: return false;
-    case PlaceResult::Refused: break;
+    case PlaceResult::Refused:
+    case PlaceResult::FolderGone: break;
   }
-  // The picture is complete but may not take the old file's place: that is said, and the
-  // run goes on to its report.
+  // The picture is complete but may not take the old file's place, or its folder has
+  // gone: that is said, and the run goes on to its report.
   char said[PATH_MAX + 160];
-  std::snprintf(said, sizeof said, "%s: the picture cannot replace %s: %s", file.Driver, file_name,
-                std::strerror(errno));
+  if (errno == ENOENT)
+    std::snprintf(said, sizeof said, "%s: the picture cannot be put at %s: its folder was moved or removed meanwhile",
+                  file.Driver, file_name);
+  else
+    std::snprintf(said, sizeof said, "%s: the picture cannot replace %s: %s", file.Driver, file_name,
+                  std::strerror(errno));
   SayOnError("viereck: %s\n", said);
   return true;
 }

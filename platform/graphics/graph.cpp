@@ -193,8 +193,20 @@ void Explain(DriverFailure& why, const char* format, ...) {
 }
 
 void SayOnError(const char* format, const char* text) {
-  char line[320];
-  int n = std::snprintf(line, sizeof line, format, text);
+  // A file name may hold control characters (ESC ] sets a terminal's title): each is
+  // shown as \xNN, never sent to the terminal as it is.
+  char shown[400];
+  std::size_t used = 0;
+  for (const char* c = text; *c != '\0' && used + 5 < sizeof shown; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte < 0x20 || byte == 0x7f)
+      used += static_cast<std::size_t>(std::snprintf(shown + used, sizeof shown - used, "\\x%02x", byte));
+    else
+      shown[used++] = *c;
+  }
+  shown[used] = '\0';
+  char line[460];
+  int n = std::snprintf(line, sizeof line, format, shown);
   if (n > 0) {
     ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);
     (void)written;

@@ -13,7 +13,7 @@ namespace viereck::platform {
 
 // Why a driver could not start, for the line on standard error.
 struct DriverFailure {
-  char Text[240];
+  char Text[400];
   bool Tell;  // said also when the driver was only tried (auto): a fault, not an absence
 };
 // The archetype of the C library's printf, for the compiler's checks of the formats:

@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace viereck::platform {
 
 const char kCom1Device[] = "/dev/ttyS0";
 const char kLpt1Device[] = "/dev/lp0";
+
+const char* EnvironmentVariable(const char* name) { return std::getenv(name); }
 
 bool WriteAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {

@@ -109,6 +109,21 @@ TargetKind LookAtTarget(const char* target, PlacingSlot& slot) {
   return TargetKind::Itself;
 }
 
+namespace {
+
+// Opens the folder of slot.Temporary by its name, the name cut at its folder for the
+// while (no copy on the stack; the caller holds the signals, whose handlers read it).
+int OpenFolderOf(PlacingSlot& slot, int flags) {
+  if (slot.Base == 0) return open(".", flags);
+  char kept = slot.Temporary[slot.Base];
+  slot.Temporary[slot.Base] = '\0';
+  int fd = open(slot.Temporary, flags);
+  slot.Temporary[slot.Base] = kept;
+  return fd;
+}
+
+}  // namespace
+
 int CreateBeside(PlacingSlot& slot, bool replacing) {
   if (!TemporaryBeside(slot.Final, slot.Temporary)) {
     errno = ENAMETOOLONG;
@@ -116,11 +131,18 @@ int CreateBeside(PlacingSlot& slot, bool replacing) {
   }
   struct stat old {};
   bool has_old = replacing && stat(slot.Final, &old) == 0;
+  const char* slash = std::strrchr(slot.Temporary, '/');
+  slot.Base = slash != nullptr ? static_cast<int>(slash - slot.Temporary) + 1 : 0;
   int fd;
   {
     SignalsHeld held;  // no signal between the creation and the note that the file is ours
     fd = mkostemp(slot.Temporary, O_CLOEXEC);
-    if (fd >= 0) slot.Pending = 1;
+    if (fd >= 0) {
+      slot.Pending = 1;
+      // The folder, held open: the temporary file is found (and removed) through it
+      // even when the folder is renamed meanwhile. Without a descriptor to spare, by name.
+      slot.Folder = OpenFolderOf(slot, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
   }
   if (fd < 0) return -1;
   if (has_old) {
@@ -137,9 +159,16 @@ int CreateBeside(PlacingSlot& slot, bool replacing) {
 }
 
 // In TMPDIR or /tmp, unlinked at once.
-int CreateNameless() {
+int CreateNameless(char* tried, std::size_t room) {
   const char* env = std::getenv("TMPDIR");
-  const char* folders[] = {env != nullptr && env[0] == '/' ? env : "/tmp", "/tmp"};
+  const bool own = env != nullptr && env[0] == '/' && std::strcmp(env, "/tmp") != 0;
+  if (own)
+    std::snprintf(tried, room, "TMPDIR (%s) nor /tmp", env);
+  else if (env != nullptr && env[0] != '\0' && env[0] != '/')
+    std::snprintf(tried, room, "/tmp (TMPDIR, %s, is no folder's full name)", env);
+  else
+    std::snprintf(tried, room, "/tmp");
+  const char* folders[] = {own ? env : "/tmp", "/tmp"};
   int saved = 0;
   for (const char* folder : folders) {
     char name[PATH_MAX];
@@ -170,6 +199,28 @@ int OpenForWriting(const char* name, bool create) {
 
 int OpenForReading(const char* name) { return open(name, O_RDONLY | O_CLOEXEC); }
 
+int OpenTemporaryForReading(const PlacingSlot& slot) {
+  if (slot.Folder < 0) return OpenForReading(slot.Temporary);
+  return openat(slot.Folder, slot.Temporary + slot.Base, O_RDONLY | O_CLOEXEC);
+}
+
+bool FolderInPlace(PlacingSlot& slot) {
+  if (slot.Folder < 0) return true;
+  struct stat named {
+  }, held{};
+  int found;
+  {
+    // The folder's name: slot.Temporary cut at its folder for the while (no descriptor
+    // spent, no copy on the stack); the signals' handlers, which read it, wait.
+    SignalsHeld signals;
+    char kept = slot.Temporary[slot.Base];
+    slot.Temporary[slot.Base] = '\0';
+    found = stat(slot.Base == 0 ? "." : slot.Temporary, &named);
+    slot.Temporary[slot.Base] = kept;
+  }
+  return found == 0 && fstat(slot.Folder, &held) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
 int DuplicateDescriptor(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 3); }
 
 int CloseDescriptor(int fd) { return close(fd); }
@@ -183,6 +234,24 @@ bool KeepUnchangedOld(const char* old_name, int fresh) {
 }
 
 bool CopyOver(int from, int to) {
+  // The new length first: a full disk is known before the first byte of `to` changes.
+  struct stat source {
+  }, old{};
+  if (fstat(from, &source) == 0 && fstat(to, &old) == 0 && source.st_size > 0) {
+    int reserved = posix_fallocate(to, 0, source.st_size);
+    if (reserved == ENOSPC || reserved == EFBIG || reserved == EDQUOT) {
+      // A failed reservation may have lengthened the file (where the C library writes
+      // the blocks itself); it gets its old length back.
+      struct stat now {};
+      if (fstat(to, &now) == 0 && now.st_size != old.st_size && ftruncate(to, old.st_size) != 0) {
+        // the old length could not be given back; the reason said is the full disk
+      }
+      errno = reserved;
+      return false;
+    }
+    // Any other answer (a file system that reserves nothing: EOPNOTSUPP) leaves it to
+    // the writes to find out.
+  }
   char buffer[8192];
   off_t at = 0;
   for (;;) {
@@ -206,15 +275,18 @@ bool CopyOver(int from, int to) {
 // No signal between the rename and the note that the temporary name is no longer ours.
 bool RenameOver(PlacingSlot& slot) {
   SignalsHeld held;
+  if (!FolderInPlace(slot)) return errno = ENOENT, false;
   if (std::rename(slot.Temporary, slot.Final) != 0) return false;
   slot.Pending = 0;
   return true;
 }
 
 // Holding the signals is itself safe in a handler (sigprocmask).
+// Through the folder: also from one renamed meanwhile.
 void RemoveTemporary(PlacingSlot& slot) {
   SignalsHeld held;
-  if (slot.Pending != 0) unlink(slot.Temporary);
+  if (slot.Pending != 0 && (slot.Folder < 0 || unlinkat(slot.Folder, slot.Temporary + slot.Base, 0) != 0))
+    unlink(slot.Temporary);
   slot.Pending = 0;
 }
 

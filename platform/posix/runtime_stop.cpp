@@ -122,8 +122,10 @@ void OnTermination(int signal_number) {
 
 // The handlers run on a stack of their own: a stack that has run out (a small
 // `ulimit -s`) has no room for the frame of the handler that puts the terminal back.
+#if VIERECK_HAVE_SIGALTSTACK
 constexpr std::size_t kHandlerStackBytes = 64 * 1024;
 alignas(16) constinit char handler_stack[kHandlerStackBytes] = {};
+#endif
 
 struct StackBounds {
   uintptr_t Top;    // near the start of the program's stack
@@ -209,6 +211,19 @@ void OnContinue(int) {
   errno = saved_errno;
 }
 
+// The signals the program's own faults raise (and abort), not sent from outside.
+bool RaisedByFault(int signal_number) {
+  switch (signal_number) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGSYS:
+    case SIGABRT: return true;
+    default: return false;
+  }
+}
+
 bool IgnoredAtStart(int signal_number) {
   struct sigaction found {};
   return sigaction(signal_number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
@@ -236,6 +251,7 @@ void HoldExitHooks() {}
 void ReleaseExitHooks() {}
 
 void InstallFaultTraps() {
+#if VIERECK_HAVE_SIGALTSTACK
   stack_t found{};
   if (sigaltstack(nullptr, &found) == 0 && (found.ss_flags & SS_DISABLE) != 0) {  // a sanitizer's stays
     stack_t own{};
@@ -243,6 +259,7 @@ void InstallFaultTraps() {
     own.ss_size = sizeof handler_stack;
     sigaltstack(&own, nullptr);
   }
+#endif
   rlimit stack_limit{};
   stack_bounds.Top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (getrlimit(RLIMIT_STACK, &stack_limit) == 0 && stack_limit.rlim_cur != RLIM_INFINITY)
@@ -252,12 +269,14 @@ void InstallFaultTraps() {
   action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   sigaction(SIGFPE, &action, nullptr);
-  Handle(SIGINT, OnInterrupt);
+  // A signal sent from outside that was ignored at the start stays ignored: a hang-up
+  // under nohup, SIGINT and SIGQUIT of a script's `viereck &` (the script's Ctrl-C is
+  // not the program's). The faults of the program itself are always caught.
+  if (!IgnoredAtStart(SIGINT)) Handle(SIGINT, OnInterrupt);
   Handle(SIGPIPE, SIG_IGN);
   Handle(SIGXFSZ, SIG_IGN);  // a file size limit is then a failed write (101), not a core dump
   for (int signal_number : kEndingSignals) {
-    // Under nohup a hang-up stays ignored.
-    if (signal_number == SIGHUP && IgnoredAtStart(SIGHUP)) continue;
+    if (!RaisedByFault(signal_number) && IgnoredAtStart(signal_number)) continue;
     Handle(signal_number, OnTermination);
   }
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) Handle(signal_number, OnTermination);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/channel/text_channel.h"
@@ -62,6 +63,38 @@ int FileOpenError(int errno_value, const char* name) {
   return OldPlatformError(ENOENT, kAccessDenied);
 }
 
+// "input" when `name` is the file or pipe on standard input (the plot would be read as
+// keys), "error" when it is the regular file on standard error; however named
+// (/dev/stdin, /proc/self/fd/2, the file redirected in).
+const char* OwnStreamNamed(const char* name) {
+  struct stat named {
+  }, open_file{};
+  if (stat(name, &named) != 0 || !(S_ISREG(named.st_mode) || S_ISFIFO(named.st_mode))) return nullptr;
+  for (int fd : {STDIN_FILENO, STDERR_FILENO}) {
+    if (fd == STDERR_FILENO && !S_ISREG(named.st_mode)) break;
+    if (fstat(fd, &open_file) == 0 && open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino)
+      return fd == STDIN_FILENO ? "input" : "error";
+  }
+  return nullptr;
+}
+
+// One line on standard error, the name's control characters shown as \xNN.
+void SayRefusal(const char* name, const char* stream) {
+  char line[TextChannel::kNameCapacity * 4 + 128];
+  int n = std::snprintf(line, sizeof line, "viereck: cannot create the plot file ");
+  for (const char* c = name; *c != '\0' && n < static_cast<int>(sizeof line) - 100; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte < 0x20 || byte == 0x7f)
+      n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "\\x%02x", byte);
+    else
+      line[n++] = *c;
+  }
+  n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n),
+                     ": it is the program's standard %s; the plot needs a name of its own\n", stream);
+  ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(n));
+  (void)written;
+}
+
 }  // namespace
 
 bool SameFileAsStandardOutput(const char* path) {
@@ -77,8 +110,20 @@ bool StandardOutputTakesGroups() {
 }
 
 int OpenTextFile(const char* name, int& fd) {
+  // The file the keys come from, or the log standard error goes to, would be emptied
+  // by the plot: refused, with the reason, before anything is opened.
+  fd = -1;
+  if (const char* stream = OwnStreamNamed(name)) {
+    SayRefusal(name, stream);
+    return kAccessDenied;
+  }
   fd = OpenWithoutWaiting(name, O_CREAT | O_TRUNC);
   return fd < 0 ? FileOpenError(errno, name) : 0;
+}
+
+bool IsTextDevice(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISCHR(info.st_mode);
 }
 
 // Without a reader a FIFO refuses at once instead of waiting; a serial line does not
@@ -103,5 +148,8 @@ int WriteTextBytes(int fd, const char* bytes, std::size_t length, bool port) {
 }
 
 void CloseTextFile(int fd) { ::close(fd); }
+
+// "con.plt" is a file like any other.
+const bool kDeviceNamesInEveryFolder = false;
 
 }  // namespace viereck::platform

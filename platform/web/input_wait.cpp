@@ -1,8 +1,8 @@
-// The one wait in WebAssembly. In the page the program must never hold the browser: a
-// wait that has to block hands control back to the page (asyncify) until the page has
-// a key for standard input or the time is up. Under node, standard input is the
-// process's own and a read of it blocks, so a source with a handle counts as ready at
-// once, and a wait for time alone sleeps.
+// The one wait in WebAssembly. The program must never hold its host: a wait that has
+// to block hands control back (asyncify) until the host has a key for standard input or
+// the time is up. In the page the keys are the page's; under node they are standard
+// input's, through node's own stream (web/node_environment.js), so that node handles
+// the signals that come while the program waits.
 #include <emscripten.h>
 
 #include "platform/console/input_block.h"
@@ -14,26 +14,17 @@ EM_JS(int, viereck_page_has_keys, (), { return Module.viereckKeys.has() ? 1 : 0;
 EM_ASYNC_JS(int, viereck_page_wait, (int timeout_ms), {
   return await Module.viereckKeys.wait(timeout_ms);
 });
-EM_JS(void, viereck_node_sleep, (int ms), {
-  Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
-});
 // clang-format on
 
 namespace viereck::platform {
 namespace {
 
-// A source with a handle has something to read: in the page, standard input when the
-// page holds a key; under node, always (its read waits).
-bool HandleReady(InputHandle handle, bool in_page) {
-  if (!in_page) return true;
-  return handle != 0 || viereck_page_has_keys() != 0;
-}
-
-// Marks in `ready` what has something to read now.
-bool Look(const InputHandle handles[], int count, bool in_page, bool ready[]) {
+// Marks in `ready` what has something to read now: standard input when the host holds
+// a key (or its end), any other source at once.
+bool Look(const InputHandle handles[], int count, bool ready[]) {
   bool any = false;
   for (int k = 0; k < count; ++k) {
-    ready[k] = HandleReady(handles[k], in_page);
+    ready[k] = handles[k] != 0 || viereck_page_has_keys() != 0;
     any = any || ready[k];
   }
   return any;
@@ -48,16 +39,14 @@ bool MakeInputWake() { return true; }
 void RaiseInputWake() {}
 
 void BlockForInput(const InputHandle handles[], int count, int timeout_ms, bool ready[]) {
-  const bool in_page = viereck_in_page() != 0;
-  if (Look(handles, count, in_page, ready) || timeout_ms == 0) return;
-  if (in_page) {
-    viereck_page_wait(timeout_ms);
-  } else if (timeout_ms >= 0) {
-    viereck_node_sleep(timeout_ms);
-  } else {
-    return;  // nothing under node can ever come: not a wait without end
+  if (viereck_in_page() == 0) {
+    // No host that gives keys: every source counts as ready, and nothing is waited for.
+    for (int k = 0; k < count; ++k) ready[k] = true;
+    return;
   }
-  Look(handles, count, in_page, ready);
+  if (Look(handles, count, ready) || timeout_ms == 0) return;
+  viereck_page_wait(timeout_ms);
+  Look(handles, count, ready);
 }
 
 }  // namespace viereck::platform

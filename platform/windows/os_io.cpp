@@ -6,10 +6,15 @@
 #include <io.h>
 #include <windows.h>
 
+#include "wide_text.h"
+
 namespace viereck::platform {
 
 const char kCom1Device[] = "\\\\.\\COM1";
 const char kLpt1Device[] = "\\\\.\\LPT1";
+
+// UTF-8 from the wide environment: a value outside the ANSI code page stays whole.
+const char* EnvironmentVariable(const char* name) { return EnvironmentValue(name); }
 
 bool WriteAll(int fd, const char* bytes, std::size_t length) {
   auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));

@@ -127,8 +127,9 @@ int CreateBeside(PlacingSlot& slot, bool) {
 }
 
 // In the user's temporary folder: the system removes it when its last handle closes.
-int CreateNameless() {
+int CreateNameless(char* tried, std::size_t room) {
   wchar_t folder[MAX_PATH + 1], name[MAX_PATH + 1];
+  std::snprintf(tried, room, "the temporary folder");
   if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"vie", 0, name) == 0) {
     errno = ErrnoOf(GetLastError());
     return -1;
@@ -141,6 +142,11 @@ int OpenForWriting(const char* name, bool create) {
   return ToDescriptor(CreateFileUtf8(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                      create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
+
+// The temporary file is found by its name; a folder moved meanwhile fails the rename.
+int OpenTemporaryForReading(const PlacingSlot& slot) { return OpenForReading(slot.Temporary); }
+
+bool FolderInPlace(PlacingSlot&) { return true; }
 
 int OpenForReading(const char* name) {
   return ToDescriptor(CreateFileUtf8(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

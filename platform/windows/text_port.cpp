@@ -90,6 +90,10 @@ int OpenTextPort(const char* path, int& fd) {
   return ToDescriptor(device, fd);
 }
 
+// The ports are named COM1 and Lpt1 here, and are ports already: a typed file name is
+// written as a file.
+bool IsTextDevice(int) { return false; }
+
 int WriteTextBytes(int fd, const char* bytes, std::size_t length, bool port) {
   auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   while (length > 0) {
@@ -104,5 +108,8 @@ int WriteTextBytes(int fd, const char* bytes, std::size_t length, bool port) {
 }
 
 void CloseTextFile(int fd) { _close(fd); }
+
+// "con.plt" in any folder is the console, "nul" throws the plot away.
+const bool kDeviceNamesInEveryFolder = true;
 
 }  // namespace viereck::platform

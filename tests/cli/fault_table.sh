@@ -45,7 +45,9 @@ grep -q '^Runtime error 101 at ConsoleWrite\.' err.txt || { echo "FAIL: /dev/ful
 # prompt, input still open: "^C" and a line end, exit 255.
 mkfifo keys
 ctrl_c() {  # $1: what, $2: keys sent once the picture waits, $3: a text to wait for then
-  "$bin" <keys >out.txt 2>&1 &
+  # As a terminal's own job: a script's background command has SIGINT ignored, and a
+  # signal ignored at the start stays ignored.
+  (trap - INT QUIT; exec "$bin" <keys >out.txt 2>&1) &
   local pid=$!
   exec 8>keys
   await_input_wait $pid
@@ -71,8 +73,9 @@ if command -v strace >/dev/null; then
   rm -f portkeys
   mkfifo portkeys
   : >port.out  # a port is never created; a plain file in its place takes the stream
-  VIERECK_LPT1=$work/port.out strace -f -o /dev/null -e trace=write -e inject=write:delay_exit=10000 \
-    "$plotfile" <portkeys >out.txt 2>err.txt &
+  # As a terminal's own job, whose SIGINT is not ignored from the start.
+  (trap - INT QUIT; VIERECK_LPT1=$work/port.out exec strace -f -o /dev/null -e trace=write \
+    -e inject=write:delay_exit=10000 "$plotfile" <portkeys >out.txt 2>err.txt) &
   tracer=$!
   exec 8>portkeys
   printf 'Lpt1\r' >&8
@@ -101,7 +104,8 @@ if mount -t tmpfs -o ro tmpfs ro 2>/dev/null; then
 else
   plot_row "plot file in /proc" "/proc/p.plt" 5 "Runtime error 005 at SelectPlotChannel."
 fi
-plot_row "plot file /dev/full" "/dev/full" 101 "Runtime error 101 at PlotEndGroup."
+# A typed device is written as the ports are: its failed write is a device's fault.
+plot_row "plot file /dev/full" "/dev/full" 160 "Runtime error 160 at PlotEndGroup."
 # A name longer than the channel's 79 bytes is refused with the limit, never cut.
 long=$(printf 'n%.0s' $(seq 200))
 plot_row "a 200-character plot file name" "$long" 3 "Runtime error 003 at SelectPlotChannel."

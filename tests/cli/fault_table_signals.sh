@@ -4,6 +4,9 @@
 # process by that same signal; SIGTSTP stops it cleanly and SIGCONT takes the terminal
 # back and draws the picture again; a signal while the terminal has stopped reading
 # ends the process all the same. A part of the fault table, run on its own.
+# SIGNAL_ROWS=ending leaves out the stops and the full terminal: the rows of the signals
+# that end the process only (a program under node sees signals only while it waits,
+# tests/web/run.sh).
 set -u
 . "$(dirname "$0")/lib.sh"
 bin=$1
@@ -47,6 +50,7 @@ if command -v tmux >/dev/null && command -v python3 >/dev/null; then
     cmp -s tbefore.txt tafter.txt || { echo "FAIL: SIG$sig: stty -g differs after"; fail=1; }
     restored || { echo "FAIL: SIG$sig: alternate screen $(tflag alternate_on), cursor $(tflag cursor_flag)"; fail=1; }
   done
+  if [ "${SIGNAL_ROWS:-all}" = ending ]; then tm kill-server 2>/dev/null; exit $fail; fi
   # SIGTSTP with no job-control parent: the system discards the stop; the picture and
   # raw mode stay, and the key still ends the picture.
   if tstart && until_true shown; then

@@ -19,7 +19,8 @@ until_within() {
 }
 
 # waiting_for_input PID: the run sleeps in a wait for its keys (poll with a timeout other
-# than 0, or read), not in a test that returns at once. The call numbers are the
+# than 0, or read; the programs under node in their event loop's epoll_wait with one),
+# not in a test that returns at once. The call numbers are the
 # kernel's own, by `uname -m` (a program under qemu-user shows the host's calls). ppoll
 # (aarch64 has no poll, qemu-user waits with it) takes its timeout by address, so there
 # the process must be asleep in it: a timeout of 0 never sleeps.
@@ -29,8 +30,9 @@ waiting_for_input() {
   state=$(sed -E 's/^.*\) (.).*$/\1/' "/proc/$pid/stat" 2>/dev/null) || return 1
   set -- $call
   case $(uname -m) in
-    x86_64) { [ "$1" = 7 ] && [ "$4" != 0x0 ]; } || { [ "$1" = 271 ] && [ "$state" = S ]; } || [ "$1" = 0 ] ;;
-    aarch64) { [ "$1" = 73 ] && [ "$state" = S ]; } || [ "$1" = 63 ] ;;
+    x86_64) { [ "$1" = 7 ] && [ "$4" != 0x0 ]; } || { [ "$1" = 271 ] && [ "$state" = S ]; } || [ "$1" = 0 ] ||
+      { { [ "$1" = 232 ] || [ "$1" = 281 ]; } && [ "$5" != 0x0 ]; } ;;
+    aarch64) { [ "$1" = 73 ] && [ "$state" = S ]; } || [ "$1" = 63 ] || { [ "$1" = 22 ] && [ "$5" != 0x0 ]; } ;;
     *) echo "waiting_for_input: no call numbers for $(uname -m)" >&2; return 1 ;;
   esac
 }

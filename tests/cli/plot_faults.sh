@@ -10,7 +10,7 @@ check() { if [ "$2" != "$3" ]; then echo "FAIL: $1: got '$2', want '$3'"; fail=1
 
 work=$(mktemp -d)
 cleanup() {
-  mountpoint -q "$work/ro" 2>/dev/null && umount "$work/ro"
+  for m in "$work/ro" "$work/full"; do mountpoint -q "$m" 2>/dev/null && umount "$m"; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -63,7 +63,15 @@ else
 fi
 
 # A full disk shows when the first block of 128 characters is written.
-expect_failure "a full disk" "/dev/full" 101 "Runtime error 101 at PlotEndGroup."
+mkdir full
+if mount -t tmpfs -o size=4k tmpfs full 2>/dev/null; then
+  head -c 4096 /dev/zero >full/filler 2>/dev/null
+  expect_failure "a full disk" "full/plot.plt" 101 "Runtime error 101 at PlotEndGroup."
+  umount full
+fi
+# A device typed as the name is written as the ports are: /dev/full refuses the first
+# write group as a device's write fault.
+expect_failure "a device that takes nothing" "/dev/full" 160 "Runtime error 160 at PlotEndGroup."
 
 # A file that may not grow past 1024 bytes (ulimit counts kilobytes): eight blocks arrive, then nothing more, not
 # even at the end of the run.

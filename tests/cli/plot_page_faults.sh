@@ -149,6 +149,60 @@ code=$?
 [ "$code" = 3 ] && grep -qF "cannot write standard output: No space left on device" stderr.txt ||
   { echo "FAIL: --help into a full disk: exit $code"; cat stderr.txt; fail=1; }
 [ "$(timeout 20 "$plot" --version)" = "viereck-plot 1.0.0" ] || { echo "FAIL: --version"; fail=1; }
+# Standard output closed, going to a reader that leaves, or appending to the stream's
+# own file: no page is said to be written. Exit 3 with the reason, never the page into
+# /dev/null or SIGPIPE; the stream's own file is refused (exit 2) and stays as it was.
+# ONE-LINE checks that standard error is that line alone (no "libpng error: write").
+out_row() {  # NAME EXIT MESSAGE ONE-LINE COMMAND...
+  local name=$1 want=$2 message=$3 alone=$4
+  shift 4
+  "$@" 2>stderr.txt
+  local code=$?
+  [ "$code" = "$want" ] && { [ -z "$message" ] || grep -qF -- "$message" stderr.txt; } ||
+    { echo "FAIL: $name: exit $code, want $want and '$message'"; cat stderr.txt; fail=1; }
+  [ "$alone" = no ] || [ "$(wc -l <stderr.txt)" = 1 ] || { echo "FAIL: $name: more than its line"; cat stderr.txt; fail=1; }
+}
+cp "$good" own.plt
+out_row "the page to a closed standard output" 3 "cannot write standard output: it is closed" yes \
+  eval 'timeout 20 "$plot" own.plt - >&-'
+out_row "--help to a closed standard output" 3 "cannot write standard output: it is closed" yes \
+  eval 'timeout 20 "$plot" --help >&-'
+for f in $formats svg; do
+  out_row "the page ($f) appended to its own stream" 2 "standard output is the stream itself" yes \
+    eval 'timeout 20 "$plot" --format $f own.plt - >>own.plt'
+  out_row "the page ($f) from standard input appended to its file" 2 "standard output is the stream itself" yes \
+    eval 'timeout 20 "$plot" --format $f - - <own.plt >>own.plt'
+done
+cmp -s own.plt "$good" || { echo "FAIL: the stream appended to by its own page"; fail=1; }
+cp "$good" own.plt
+# The reader has gone before the first byte: a pipe whose reading end is closed.
+gone_reader() { python3 -c 'import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+sys.exit(subprocess.call(sys.argv[1:], stdout=w))' "$@"; }
+for f in $formats svg; do
+  out_row "the page ($f) to a reader that has gone" 3 "cannot write standard output: write: Broken pipe" yes \
+    gone_reader timeout 20 "$plot" --format $f own.plt -
+  out_row "the page ($f) to a full disk" 3 "cannot write standard output: write: No space left on device" yes \
+    eval 'timeout 20 "$plot" --format $f own.plt - >/dev/full'
+done
+# Formats are named in any case, as the extensions are.
+cased="PDF Svg"
+[ "$big" = png ] && cased="$cased pNg"
+for f in $cased; do
+  rm -rf out && mkdir out
+  out_row "--format $f" 0 "" no eval 'timeout 20 "$plot" --format $f own.plt out/page'
+  want=$(tr A-Z a-z <<<"$f")
+  case $want:$(file -b out/page) in pdf:PDF* | svg:SVG* | png:PNG*) ;; *) echo "FAIL: --format $f: $(file -b out/page)"; fail=1 ;; esac
+done
+out_row "--format .pdf" 2 "--format takes pdf, svg or png" no eval 'timeout 20 "$plot" --format .pdf own.plt out/page'
+# A warning names the command as given and why the page leaves it out.
+stream named.plt '\033E\033%%0BIN;PW-5;LT99;SI-1,-1;SP-2;PU0,0;PD100,100;\033E'
+row "warnings name the values" 4 "warning: byte 9: PW-5 ignored: a pen width is 0 or above" yes named.plt
+for w in "byte 14: LT99 ignored: line types are -8 to 8" \
+  "byte 19: SI-1,-1 ignored: a negative size mirrors the characters" "byte 27: SP-2 ignored: a pen number is 0 or above"; do
+  grep -qF "warning: $w" stderr.txt || { echo "FAIL: no warning '$w'"; cat stderr.txt; fail=1; }
+done
 # The page goes to standard output down a pipe, not onto a terminal (script gives it a pty).
 out=$(timeout 20 script -qec "'$plot' '$good' -" /dev/null </dev/null 2>&1)
 code=$?

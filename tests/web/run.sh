@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web build checked where its users meet it: the programs for node give the golden
 # report, trace and plot stream byte for byte (and the exit codes and file modes of the
-# native ones), and the page in headless Chromium (page_test.js).
+# native ones) and meet the native fault tables of files, exit codes and signals; and
+# the page in headless Chromium (page_test.js).
 #
 #   tests/web/run.sh BUILD_WEB NATIVE_BUILD [SCREENSHOT_FOLDER]
 #
@@ -81,6 +82,27 @@ grep -q '^Runtime error 003 at .*\.'$'\r''$' "$out/error" || { echo "FAIL: no ru
 timeout 120 node "$web/tests/viereck-arithmetic-fault.js" 0 >"$out/fault" 2>&1
 check "a division by zero: exit code" "$?" 200
 check "a division by zero" "$(cat "$out/fault")" $'Runtime error 200 at an arithmetic check.\r'
+
+# The native fault tables of files, signals and exit codes, run on the node programs:
+# each is started as a program of its own name (a link to node, so that the tables find
+# it by name) that runs its .js file.
+mkdir -p "$out/bin" "$out/node"
+for program in viereck viereck-plotfile; do
+  ln -s "$(command -v node)" "$out/node/$program"
+  printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$out/node/$program" "$web/study/$program.js" >"$out/bin/$program"
+  chmod 755 "$out/bin/$program"
+done
+chmod 755 "$out"  # the tables run some rows as another user
+cli=$(realpath "$here/../cli")
+for table in fault_table fault_table_files; do
+  timeout 900 bash "$cli/$table.sh" "$out/bin/viereck" "$golden" >"$out/$table.log" 2>&1 ||
+    { echo "FAIL: $table on the node programs:"; cat "$out/$table.log"; fail=1; }
+done
+SIGNAL_ROWS=ending timeout 900 bash "$cli/fault_table_signals.sh" "$out/bin/viereck" >"$out/signals.log" 2>&1
+case $? in
+  0 | 77) ;;
+  *) echo "FAIL: fault_table_signals on the node programs:"; cat "$out/signals.log"; fail=1 ;;
+esac
 
 # The page's page writer: the golden stream gives the golden PDF and SVG pages, byte for
 # byte, as viereck-plot writes them; a stream it cannot draw gives no page.

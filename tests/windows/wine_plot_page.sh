@@ -2,7 +2,8 @@
 # viereck-plot.exe under wine, as the zip has it: the golden stream becomes the golden
 # PDF page (and SVG), byte for byte, that qpdf takes, one A4 sheet turned whose frame, rendered by pdftoppm at 254 dpi,
 # measures 27.16 by 19.78 cm (2716 by 1978 pixels, give or take 8), with the check text;
-# the same page on standard output; a PNG, which needs cairo, is refused (exit 2).
+# the same page on standard output; names outside the ANSI code page ("Łódź.plt") as
+# typed; a PNG, which needs cairo, is refused (exit 2).
 # BIN: the folder of viereck-plot.exe; GOLDEN: tests/golden.
 set -u
 bin=$(cd "$1" && pwd) golden=$(realpath "$2")
@@ -36,6 +37,23 @@ cmp -s stdout.pdf seite.pdf || say "the page on standard output differs"
 run viereck.plt seite.svg 2>/dev/null || say "no SVG page"
 cmp -s seite.svg "$golden/page.svg" || say "the SVG page differs from tests/golden/page.svg"
 grep -q '>AB = 21.12 cm</text>' seite.svg || say "the SVG page has no check text"
+# Names are the user's whole, in the ANSI code page or outside it: the stream opens by
+# its name, the page is placed under its name, and a page named as its own stream is
+# refused with the stream left as it was.
+for name in Übung Łódź; do
+  cp viereck.plt "$name.plt"
+  run "$name.plt" "$name.pdf" 2>err.txt || say "viereck-plot.exe $name.plt $name.pdf: exit $?: $(cat err.txt)"
+  cmp -s "$name.pdf" "$golden/page.pdf" || say "the page of $name.plt differs from tests/golden/page.pdf"
+done
+run --format pdf Łódź.plt Łódź.plt 2>err.txt
+code=$?
+[ "$code" -eq 2 ] && grep -qF "Łódź.plt is the stream itself" err.txt || say "Łódź.plt as its own page: exit $code: $(cat err.txt)"
+cmp -s Łódź.plt viereck.plt || say "Łódź.plt was changed by its own page"
+# Standard output appending to the stream's own file would draw the page into it.
+run Łódź.plt - >>Łódź.plt 2>err.txt
+code=$?
+[ "$code" -eq 2 ] && grep -qF "standard output is the stream itself" err.txt || say "- appended to the stream: exit $code: $(cat err.txt)"
+cmp -s Łódź.plt viereck.plt || say "Łódź.plt was changed by the page on standard output"
 run viereck.plt seite.png 2>err.txt
 code=$?
 [ "$code" -eq 2 ] && grep -q "PNG needs a build with cairo" err.txt || say "a PNG: exit $code: $(cat err.txt)"
