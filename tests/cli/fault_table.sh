@@ -184,12 +184,13 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null &&
   LSAN_OPTIONS="suppressions=$(dirname "$0")/sdl_leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
     DISPLAY=$xvfb_display VIERECK_GRAPHICS=auto "$bin" <&- >out.txt 2>err.txt &
   run=$!
-  for _ in $(seq 200); do window=$(DISPLAY=$xvfb_display xdotool search --onlyvisible --name '^Viereck$' 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.05; done
+  await_window "$xvfb_display" || { echo "FAIL: closed input with a display: no window: $(cat err.txt)"; fail=1; }
   [ "$(readlink "/proc/$run/fd/0")" = /dev/null ] || { echo "FAIL: closed input with a display: descriptor 0 is $(readlink "/proc/$run/fd/0")"; fail=1; }
   # A key typed before the picture is complete does not count: the key once it waits.
-  await_input_wait "$run" || { echo "FAIL: closed input with a display: no wait for a key"; fail=1; }
-  DISPLAY=$xvfb_display xdotool windowfocus --sync "$window" key x 2>/dev/null
-  for _ in $(seq 200); do kill -0 "$run" 2>/dev/null || break; sleep 0.05; done
+  [ -n "$window" ] && { until_within 60 "in_key_wait $run" || { echo "FAIL: closed input with a display: no wait for a key"; fail=1; }; }
+  [ -n "$window" ] && DISPLAY=$xvfb_display timeout 30 xdotool windowfocus --sync "$window" key x 2>/dev/null
+  until_within 60 "! kill -0 $run 2>/dev/null" ||
+    echo "closed input with a display: the run still waits in: $(cat "/proc/$run/syscall" 2>/dev/null)"
   kill "$run" 2>/dev/null
   wait "$run"
   code=$?

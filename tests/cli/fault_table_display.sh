@@ -137,13 +137,11 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   display=$xvfb_display
   run_as nobody window &
   run=$!
-  window=
-  until_true 'window=$(DISPLAY=$display xdotool search --onlyvisible --name "^Viereck$" 2>/dev/null | head -1); [ -n "$window" ]' ||
-    say "nobody, a display that answers: no window"
+  await_window "$display" || say "nobody, a display that answers: no window"
   # A key counts once the picture is complete and the run waits for it.
   program=
-  until_true 'program=$(descendant $run viereck)' && await_input_wait "$program"
-  [ -n "$window" ] && DISPLAY=$display xdotool windowfocus --sync "$window" key x 2>/dev/null
+  until_true 'program=$(descendant $run viereck)' && until_within 60 "in_key_wait $program"
+  [ -n "$window" ] && DISPLAY=$display timeout 30 xdotool windowfocus --sync "$window" key x 2>/dev/null
   wait "$run"
   expect "nobody, a display that answers, window" $? 0 yes ''
 fi

@@ -41,26 +41,6 @@ for tool in x-destroy xcb_abort.so xcb_break.so; do
   [ -e "$tools/$tool" ] || { echo "SKIP: no $tools/$tool (x-destroy needs libx11-dev)"; exit 77; }
 done
 
-# await_window: the window "Viereck" of $DISPLAY, mapped; its id in $window.
-await_window() {
-  window=
-  for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^Viereck$' 2>/dev/null | head -1)
-    [ -n "$window" ] && return 0
-    sleep 0.05
-  done
-  return 1
-}
-# in_key_wait PID: a window run waits for its key. That wait polls all its sources at
-# once (standard input, the window's connection, its own pipe); a poll of one descriptor
-# is a round trip to the X server still going on, the picture perhaps not yet shown.
-in_key_wait() {
-  local call
-  waiting_for_input "$1" || return 1
-  call=$(cat "/proc/$1/syscall" 2>/dev/null) || return 1
-  set -- $call
-  [ $((${3:-0})) -ge 3 ]  # poll's and ppoll's count of descriptors
-}
 # finish: waits for the run in the background to end (15 s at most, then it is killed);
 # its exit code in $code.
 finish() {
@@ -94,7 +74,7 @@ expect() {
 lost() {
   "$bin" </dev/null >"$work/out" 2>"$work/err" &
   run=$!
-  await_window || { say "$1: no window appeared"; cat "$work/err"; return; }
+  await_window "$DISPLAY" || { say "$1: no window appeared"; cat "$work/err"; return; }
   eval "$2"
   finish
   expect "$1" 0 yes 'the display was lost'
@@ -112,7 +92,7 @@ mkfifo "$work/keys"
 VIERECK_GRAPHICS=window "$bin" <"$work/keys" >"$work/stalled.out" 2>"$work/stalled.err" &
 stalled_run=$!
 exec 9>"$work/keys"
-if await_window && until_true "in_key_wait $stalled_run"; then
+if await_window "$DISPLAY" && until_true "in_key_wait $stalled_run"; then
   kill -STOP "$stalled"
   printf x >&9
 else
@@ -249,7 +229,7 @@ SH
   panes=$((panes + 1))
   start_tmux "$base-$panes" -x 100 -y 30 "env DISPLAY=$DISPLAY bash --norc --noprofile $work/pane.sh" || { say "$name: no tmux"; return; }
   if [ -n "$how" ]; then
-    await_window || { say "$name: no window appeared"; return; }
+    await_window "$DISPLAY" || { say "$name: no window appeared"; return; }
     eval "$how"
   fi
   local shown=

@@ -7,6 +7,17 @@ until_true() {
   return 1
 }
 
+# until_within SECONDS EXPR: as until_true, bounded by the clock rather than a count of
+# tries, which on a loaded machine take far longer than their pauses.
+until_within() {
+  local _until_end=$((SECONDS + $1))
+  while :; do
+    eval "$2" && return 0
+    [ "$SECONDS" -lt "$_until_end" ] || return 1
+    sleep 0.02
+  done
+}
+
 # waiting_for_input PID: the run sleeps in a wait for its keys (poll with a timeout other
 # than 0, or read; the programs under node in their event loop's epoll_wait with one),
 # not in a test that returns at once. The call numbers are the
@@ -28,6 +39,28 @@ waiting_for_input() {
 
 # await_input_wait PID: waits (10 s at most) until the run waits for its keys.
 await_input_wait() { until_true "waiting_for_input $1"; }
+
+# in_key_wait PID: a window run waits for its key. That wait polls all its sources at
+# once (the window's connection, the program's own pipe, standard input while it is
+# open); a poll of one descriptor is Xlib waiting for the X server's reply, which under
+# load is most of the drawing: a key sent then comes before the picture is complete,
+# and goes with the keys typed ahead.
+in_key_wait() {
+  local call
+  waiting_for_input "$1" || return 1
+  call=$(cat "/proc/$1/syscall" 2>/dev/null) || return 1
+  set -- $call
+  case $1 in 7 | 271 | 73) ;; *) return 1 ;; esac  # poll, ppoll; aarch64's ppoll
+  [ $((${3:-0})) -ge 2 ]                           # their count of descriptors
+}
+
+# await_window DISPLAY [SECONDS]: waits (60 s at most unless told: a loaded machine
+# starts a window slowly) until the window "Viereck" of DISPLAY is mapped; its id in
+# $window.
+await_window() {
+  window=
+  until_within "${2:-60}" "window=\$(DISPLAY=$1 xdotool search --onlyvisible --name '^Viereck\$' 2>/dev/null | head -1); [ -n \"\$window\" ]"
+}
 
 # descendant PID NAME: the newest process called NAME somewhere below PID (printed).
 descendant() {
@@ -81,7 +114,10 @@ start_xvfb() {
   local geometry=${1:-1280x1024x24} ready
   ready=$(mktemp)
   # -displayfd: the server writes its display's number there once it listens.
-  Xvfb ${2:+":$2"} -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$ready" 2>/dev/null &
+  # -noreset: by default the server resets when its last client leaves, and turns new
+  # connections away meanwhile: a test's next client (an xterm, xdotool) then cannot
+  # open the display.
+  Xvfb ${2:+":$2"} -displayfd 3 -noreset -screen 0 "$geometry" -nolisten tcp 3>"$ready" 2>/dev/null &
   xvfb_pid=$!
   keep_server "$xvfb_pid"
   until_true "[ -s '$ready' ] || ! kill -0 $xvfb_pid 2>/dev/null"

@@ -349,10 +349,12 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
     pids+=("$runner")
     # Wine may show the window first with its frame (the caption and borders it draws
     # itself where there is no window manager) and then as the client area alone; the
-    # picture is the window whose size is the picture's, so wait for that one.
-    window= seen=
-    for _ in $(seq 400); do
-      for id in $(xdotool search --name '^Viereck$' 2>/dev/null); do
+    # picture is the window whose size is the picture's, so wait for that one, mapped.
+    # Wine's first start in a new prefix, on a loaded machine, takes its time: the bound
+    # is generous, and a run that has ended is not waited for.
+    window= seen= end=$((SECONDS + 90))
+    while [ "$SECONDS" -le "$end" ] && kill -0 "$runner" 2>/dev/null; do
+      for id in $(xdotool search --onlyvisible --name '^Viereck$' 2>/dev/null); do
         eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
         seen="${WIDTH}x$HEIGHT"
         [ $((WIDTH * 480)) -eq $((HEIGHT * 640)) ] && [ $((WIDTH % 640)) -eq 0 ] && { window=$id; break; }
@@ -361,7 +363,14 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
       sleep 0.05
     done
     if [ -z "$window" ]; then
-      if [ -n "$seen" ]; then say "the window is $seen, no whole scale of 640x480"; else say "no window appeared: $(cat "$work/window.err")"; fi
+      if [ -n "$seen" ]; then
+        say "the window is $seen, no whole scale of 640x480"
+      elif kill -0 "$runner" 2>/dev/null; then
+        say "no window appeared within 90 s: $(cat "$work/window.err")"
+      else
+        wait "$runner"
+        say "no window appeared; the run ended with $?: $(cat "$work/window.err")"
+      fi
       break
     fi
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -372,8 +381,8 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
     [ "$scale" -eq 2 ] || say "the window's scale is $scale, want 2 on a 1920x1080 screen"
     convert "$picture" -scale "$((100 * scale))%" "$work/want.png"
     # The picture is complete once the end mark's corner shows; then the shot must match.
-    pixels=
-    for _ in $(seq 100); do
+    pixels= end=$((SECONDS + 60))
+    while [ "$SECONDS" -le "$end" ]; do
       import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$work/shot.png" 2>/dev/null
       pixels=$(compare -metric AE "$work/shot.png" "$work/want.png" null: 2>&1)
       [ "$pixels" = 0 ] && break
@@ -384,8 +393,8 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
     xdotool mousemove --sync $((X + 10)) $((Y + 10)) click 1 2>/dev/null
     xdotool windowfocus "$window" 2>/dev/null
     xdotool key --window "$window" "$ending" 2>/dev/null
-    code=timeout
-    for _ in $(seq 400); do
+    code=timeout end=$((SECONDS + 60))
+    while [ "$SECONDS" -le "$end" ]; do
       if ! kill -0 "$runner" 2>/dev/null; then
         wait "$runner"
         code=$?
