@@ -8,6 +8,12 @@
 # window and says why, a window asked for by name fails with the reason.
 set -u
 bin=$1 golden=$2
+# PART, one of the table's parts (ctest runs them side by side), or all of them:
+# silent (a server that never answers, the probe in a child or as nobody), descriptors
+# (the same with too few descriptors), stopped (a server that answered the probe and
+# then stopped), answering (displays that answer).
+part=${3:-all}
+in_part() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 for tool in python3 timeout prlimit setpriv; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
@@ -107,8 +113,11 @@ run_as() {
 
 # A server that never answers: with a child for the probe (as ever), without one (no
 # process left, as nobody; too few descriptors for its socket pair and its child).
-fake_server silent
-for how in child nobody nofile=6 nofile=7; do
+hows=
+in_part silent && hows="child nobody"
+in_part descriptors && hows="$hows nofile=6 nofile=7"
+[ -n "$hows" ] && fake_server silent
+for how in $hows; do
   run_as "$how" auto
   expect "silent server, $how, auto" $? 0 yes 'does not answer'
   run_as "$how" window
@@ -116,7 +125,9 @@ for how in child nobody nofile=6 nofile=7; do
 done
 
 # A server that answers the probe and then stops: SDL's own connection is bounded too.
-for how in child nobody; do
+hows=
+in_part stopped && hows="child nobody"
+for how in $hows; do
   for driver in auto window; do
     fake_server once
     run_as "$how" "$driver"
@@ -129,6 +140,8 @@ for how in child nobody; do
 done
 [ -n "$server" ] && { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
 server=
+
+if in_part answering; then
 
 # A display that answers, the probe made in the process (as nobody, no process left):
 # the window shows, its key ends the picture, the report follows.
@@ -202,5 +215,6 @@ if command -v Xvfb >/dev/null && command -v xauth >/dev/null; then
     wait "$run"
     expect "the right cookie, window" $? 0 yes ''
   fi
+fi
 fi
 exit $fail
